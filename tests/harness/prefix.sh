@@ -1,0 +1,46 @@
+# Wine prefixes for the tests (sourced, bash). One template prefix per build is prepared once
+# (wineboot -i, ~10 s) and copied for each test that needs its own machine (~1 s).
+#   KORVANTA_WINE_ROOT   folder that holds the template and the per-test prefixes
+
+: "${KORVANTA_WINE_ROOT:?KORVANTA_WINE_ROOT must name the folder for Wine prefixes}"
+export WINEDEBUG="${WINEDEBUG:--all}"
+export WINEARCH=win64
+
+# Creates $KORVANTA_WINE_ROOT/template once; safe to call from parallel tests.
+korvanta_ensure_template() {
+  local template="$KORVANTA_WINE_ROOT/template"
+  mkdir -p "$KORVANTA_WINE_ROOT"
+  (
+    flock 9
+    if [ ! -f "$template/.ready" ]; then
+      rm -rf "$template"
+      # No Mono or Gecko: the installer needs neither, and their install would prompt.
+      WINEPREFIX="$template" WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >/dev/null 2>&1
+      # No crash dialog: a test that crashes a program must not hang on a window.
+      WINEPREFIX="$template" wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog \
+        /t REG_DWORD /d 0 /f >/dev/null 2>&1
+      WINEPREFIX="$template" wineserver -w
+      touch "$template/.ready"
+    fi
+  ) 9>"$KORVANTA_WINE_ROOT/template.lock"
+}
+
+# Copies the template to $KORVANTA_WINE_ROOT/<name> (replacing an old copy); prints its path.
+korvanta_new_prefix() {
+  local name="$1" prefix="$KORVANTA_WINE_ROOT/$1"
+  korvanta_ensure_template
+  korvanta_drop_prefix "$name"
+  cp -a "$KORVANTA_WINE_ROOT/template" "$prefix"
+  rm -f "$prefix/.ready"
+  printf '%s\n' "$prefix"
+}
+
+# Stops the prefix's wineserver (and everything running in it) and deletes the prefix.
+korvanta_drop_prefix() {
+  local prefix="$KORVANTA_WINE_ROOT/$1"
+  if [ -d "$prefix" ]; then
+    WINEPREFIX="$prefix" wineserver -k >/dev/null 2>&1 || true
+    WINEPREFIX="$prefix" wineserver -w >/dev/null 2>&1 || true
+    rm -rf "$prefix"
+  fi
+}
