@@ -1,0 +1,36 @@
+// Staged replacement of the installed programs. A payload program is never written straight
+// over an installed one: it is written to the staging folder and proved complete on disk
+// first; only then is it swapped in, the old file kept as a backup until the swap succeeded.
+// A program that stays locked is handed to Windows to move at the next system start instead.
+// Every operation stops at its first failure; none retries except the lock wait of
+// replace_when_unlocked. Nothing is rolled back.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "core/failure.h"
+
+namespace korvanta::setup {
+
+// Creates `staging_folder` (and missing parents), writes `bytes` to staging_folder\name, forces
+// them to disk and checks the size read back. Returns the staged file's path; fails with the
+// file system's error, or "staging boyut {name} {found} != {expected}".
+Result<std::string> stage_payload_file(const std::string& staging_folder, const std::string& name,
+                                       std::span<const std::uint8_t> bytes);
+
+// Swaps `staged` in at `target`. A missing target: rename (copy when the rename fails). An
+// existing target: ReplaceFileW keeping target's "exe.bak" backup, which is deleted after the
+// swap; when ReplaceFileW fails, MoveFileExW replacing the target ("MoveFileEx {target}: {error}").
+Status replace_file(const std::string& staged, const std::string& target);
+
+// Waits for an existing target to be free (file_lock.h: "kilit kalkmadi: {target}"), then
+// replace_file.
+Status replace_when_unlocked(const std::string& staged, const std::string& target);
+
+// Asks Windows to move `staged` over `target` at the next system start
+// ("reboot replace {target}: {error}"). Logs nothing.
+Status schedule_replace_at_reboot(const std::string& staged, const std::string& target);
+
+}  // namespace korvanta::setup
