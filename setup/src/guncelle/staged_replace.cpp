@@ -1,0 +1,130 @@
+#include "guncelle/staged_replace.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "core/text.h"
+#include "core/win_handle.h"
+#include "guncelle/file_lock.h"
+#include "guncelle/lock_os.h"
+#include "main/install_layout.h"
+
+namespace korvanta::setup {
+
+namespace {
+
+// One WriteFile moves at most this much (its length is a DWORD).
+constexpr std::size_t MAX_WRITE_CHUNK = std::size_t{1} << 30;
+
+bool is_directory(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool exists(const std::wstring& path) {
+  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// The folder that holds `path` ("" for a root or a bare name).
+std::wstring parent_of(const std::wstring& path) {
+  const std::size_t slash = path.find_last_of(L"\\/");
+  if (slash == std::wstring::npos) return {};
+  std::wstring parent = path.substr(0, slash);
+  while (!parent.empty() && (parent.back() == L'\\' || parent.back() == L'/')) parent.pop_back();
+  return parent;
+}
+
+// Creates `folder` and any missing parents; an existing folder is fine.
+Status create_folders(std::wstring folder) {
+  while (folder.size() > 1 && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
+  if (folder.empty() || is_directory(folder)) return {};
+  if (CreateDirectoryW(folder.c_str(), nullptr)) return {};
+  DWORD error = GetLastError();
+  if (error == ERROR_PATH_NOT_FOUND) {
+    const std::wstring parent = parent_of(folder);
+    if (!parent.empty() && parent != folder) {
+      if (Status made = create_folders(parent); !made) return made;
+      if (CreateDirectoryW(folder.c_str(), nullptr)) return {};
+      error = GetLastError();
+    }
+  }
+  // Someone else may have created it meanwhile.
+  if (error == ERROR_ALREADY_EXISTS && is_directory(folder)) return {};
+  return fail_os(error);
+}
+
+}  // namespace
+
+Result<std::string> stage_payload_file(const std::string& staging_folder, const std::string& name,
+                                       std::span<const std::uint8_t> bytes) {
+  if (Status made = create_folders(widen(staging_folder)); !made) return fail(made.error());
+  std::string path = staging_folder;
+  if (!path.empty() && path.back() != '\\' && path.back() != '/') path += '\\';
+  path += name;
+  const std::wstring wide = widen(path);
+  {
+    UniqueHandle file(CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return fail_last_os();
+    std::size_t offset = 0;
+    while (offset < bytes.size()) {
+      const DWORD chunk = static_cast<DWORD>(std::min(bytes.size() - offset, MAX_WRITE_CHUNK));
+      DWORD written = 0;
+      if (!WriteFile(file.get(), bytes.data() + offset, chunk, &written, nullptr)) {
+        return fail_last_os();
+      }
+      if (written == 0) return fail_os(ERROR_WRITE_FAULT);
+      offset += written;
+    }
+    if (!FlushFileBuffers(file.get())) return fail_last_os();
+    // Closing can report a deferred write error; it must not pass unnoticed.
+    if (!CloseHandle(file.release())) return fail_last_os();
+  }
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) return fail_last_os();
+  const std::uint64_t found = (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+  if (found != bytes.size()) {
+    return fail("staging boyut " + name + " " + std::to_string(found) +
+                " != " + std::to_string(bytes.size()));
+  }
+  return path;
+}
+
+Status replace_file(const std::string& staged, const std::string& target) {
+  const std::wstring wide_staged = widen(staged);
+  const std::wstring wide_target = widen(target);
+  if (!exists(wide_target)) {
+    if (MoveFileExW(wide_staged.c_str(), wide_target.c_str(), 0)) return {};
+    // The rename's error is dropped: the copy's outcome is the result.
+    if (CopyFileExW(wide_staged.c_str(), wide_target.c_str(), nullptr, nullptr, nullptr, 0)) {
+      return {};
+    }
+    return fail_last_os();
+  }
+  const std::wstring backup = widen(backup_path_of(target));
+  if (ReplaceFileW(wide_target.c_str(), wide_staged.c_str(), backup.c_str(),
+                   REPLACEFILE_WRITE_THROUGH, nullptr, nullptr)) {
+    DeleteFileW(backup.c_str());  // best effort: leftovers are removed after the install
+    return {};
+  }
+  if (MoveFileExW(wide_staged.c_str(), wide_target.c_str(), MOVEFILE_REPLACE_EXISTING)) return {};
+  return fail("MoveFileEx " + target + ": " + Failure::last_os_error().top_text());
+}
+
+Status replace_when_unlocked(const std::string& staged, const std::string& target) {
+  if (file_probe().exists(target)) {
+    if (Status waited = wait_file_unlocked(target); !waited) return waited;
+  }
+  return replace_file(staged, target);
+}
+
+Status schedule_replace_at_reboot(const std::string& staged, const std::string& target) {
+  if (MoveFileExW(widen(staged).c_str(), widen(target).c_str(),
+                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_DELAY_UNTIL_REBOOT)) {
+    return {};
+  }
+  return fail("reboot replace " + target + ": " + Failure::last_os_error().top_text());
+}
+
+}  // namespace korvanta::setup
