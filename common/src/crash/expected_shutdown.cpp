@@ -1,0 +1,115 @@
+#include "crash/expected_shutdown.h"
+
+#include "config/config_paths.h"
+#include "config/environment.h"
+#include "config/file_io.h"
+#include "core/text.h"
+
+#include <windows.h>
+
+#include <array>
+#include <exception>
+#include <optional>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace korvanta {
+
+namespace {
+
+constexpr std::array<std::string_view, SHUTDOWN_REASON_COUNT> REASON_NAMES = {
+    "USER_EXIT",
+    "TRAY_EXIT",
+    "INSTALLER_SHUTDOWN",
+    "UPDATE_SHUTDOWN",
+    "WINDOWS_SHUTDOWN",
+    "SINGLE_INSTANCE_HANDOFF",
+    "CONTROLLED_RELAUNCH",
+    "RUNTIME_PANIC",
+    "NATIVE_EXCEPTION",
+    "FATAL_RUNTIME_ERROR",
+    "RENDER_FAILURE",
+    "GRAPHICS_BACKEND_FAILURE",
+    "OUT_OF_MEMORY",
+    "STACK_OVERFLOW",
+    "UNEXPECTED_PROCESS_EXIT",
+    "EXTERNAL_TERMINATION",
+    "UNKNOWN_ABRUPT_TERMINATION",
+    "UNKNOWN",
+};
+
+// The last expected reason; everything after it is an abnormal end.
+constexpr auto LAST_EXPECTED_REASON = ShutdownReason::CONTROLLED_RELAUNCH;
+
+constexpr std::string_view LOGS_DIR_NAME = "logs";
+constexpr std::string_view PRODUCT_DATA_DIR_NAME = "Korvanta";
+
+std::optional<std::string> executable_path() {
+  std::vector<wchar_t> buffer(MAX_PATH);
+  for (;;) {
+    const DWORD length =
+        GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length == 0) return std::nullopt;
+    if (length < buffer.size()) return narrow(std::wstring_view(buffer.data(), length));
+    if (buffer.size() >= 32768) return std::nullopt;  // longer than any Windows path
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+}  // namespace
+
+std::string_view shutdown_reason_name(ShutdownReason reason) {
+  const auto value = static_cast<std::uint32_t>(reason);
+  return value < REASON_NAMES.size() ? REASON_NAMES[value] : REASON_NAMES.back();
+}
+
+bool is_expected_shutdown(ShutdownReason reason) {
+  return static_cast<std::uint32_t>(reason) <= static_cast<std::uint32_t>(LAST_EXPECTED_REASON);
+}
+
+std::string expected_shutdown_json(const ExpectedShutdown& record) {
+  nlohmann::ordered_json json;
+  json["pid"] = record.pid;
+  json["generation"] = record.generation;
+  json["reason"] = record.reason;
+  return json.dump();
+}
+
+std::string logs_dir() {
+  if (auto exe = executable_path()) {
+    if (auto folder = parent_dir(*exe)) return join_path(*folder, LOGS_DIR_NAME);
+  }
+  return join_path(config_dir(), LOGS_DIR_NAME);
+}
+
+std::string shared_logs_dir() {
+  if (auto programdata = env_var(L"PROGRAMDATA")) {
+    return join_path(join_path(programdata->utf8, PRODUCT_DATA_DIR_NAME), LOGS_DIR_NAME);
+  }
+  return std::string(DEFAULT_SHARED_LOGS_DIR);
+}
+
+bool write_json_file(std::string_view path, const ExpectedShutdown& record) {
+  if (auto folder = parent_dir(path)) (void)create_dir_all(*folder);
+  std::string bytes;
+  try {
+    bytes = expected_shutdown_json(record);
+  } catch (const std::exception&) {
+    return false;  // e.g. a reason text that is not valid UTF-8
+  }
+  return write_file(path, bytes).has_value();
+}
+
+void write_expected_shutdown(std::uint32_t pid, std::uint64_t generation, ShutdownReason reason) {
+  if (!is_expected_shutdown(reason)) return;
+  try {
+    const ExpectedShutdown record{pid, generation, std::string(shutdown_reason_name(reason))};
+    (void)write_json_file(join_path(logs_dir(), EXPECTED_SHUTDOWN_FILE_NAME), record);
+    (void)write_json_file(join_path(shared_logs_dir(), EXPECTED_SHUTDOWN_FILE_NAME), record);
+  } catch (...) {
+    // Out of memory while building a path: the marker is best effort, the shutdown goes on.
+  }
+}
+
+}  // namespace korvanta

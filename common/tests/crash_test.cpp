@@ -1,0 +1,134 @@
+// The expected-shutdown marker: exact bytes, both locations, abnormal reasons skipped, and a
+// blocked first location not stopping the second copy.
+#include "crash/expected_shutdown.h"
+
+#include "config_test_support.h"
+#include "config/config_paths.h"
+
+#include <gtest/gtest.h>
+
+namespace korvanta {
+namespace {
+
+using testing::ScopedEnv;
+using testing::TempDir;
+using testing::exists;
+using testing::slurp;
+using testing::spit;
+
+// Every test gets its own PROGRAMDATA and APPDATA and a clean "logs" beside the executable.
+class ExpectedShutdownTest : public ::testing::Test {
+ protected:
+  void SetUp() override { std::filesystem::remove_all(std::filesystem::path(widen(logs_dir()))); }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(std::filesystem::path(widen(logs_dir())), ignored);
+  }
+
+  std::string local_marker() const { return logs_dir() + "\\expected-shutdown.json"; }
+  std::string shared_marker() const {
+    return temp_.path("Korvanta\\logs\\expected-shutdown.json");
+  }
+
+  TempDir temp_;
+  ScopedEnv programdata_{L"PROGRAMDATA", temp_.path()};
+  ScopedEnv appdata_{L"APPDATA", temp_.path("appdata")};
+};
+
+TEST(ShutdownReasonTest, NamesValuesAndExpectedness) {
+  struct Case {
+    ShutdownReason reason;
+    std::uint32_t value;
+    const char* name;
+    bool expected;
+  };
+  const Case cases[] = {
+      {ShutdownReason::USER_EXIT, 0, "USER_EXIT", true},
+      {ShutdownReason::TRAY_EXIT, 1, "TRAY_EXIT", true},
+      {ShutdownReason::INSTALLER_SHUTDOWN, 2, "INSTALLER_SHUTDOWN", true},
+      {ShutdownReason::UPDATE_SHUTDOWN, 3, "UPDATE_SHUTDOWN", true},
+      {ShutdownReason::WINDOWS_SHUTDOWN, 4, "WINDOWS_SHUTDOWN", true},
+      {ShutdownReason::SINGLE_INSTANCE_HANDOFF, 5, "SINGLE_INSTANCE_HANDOFF", true},
+      {ShutdownReason::CONTROLLED_RELAUNCH, 6, "CONTROLLED_RELAUNCH", true},
+      {ShutdownReason::RUNTIME_PANIC, 7, "RUNTIME_PANIC", false},
+      {ShutdownReason::NATIVE_EXCEPTION, 8, "NATIVE_EXCEPTION", false},
+      {ShutdownReason::FATAL_RUNTIME_ERROR, 9, "FATAL_RUNTIME_ERROR", false},
+      {ShutdownReason::RENDER_FAILURE, 10, "RENDER_FAILURE", false},
+      {ShutdownReason::GRAPHICS_BACKEND_FAILURE, 11, "GRAPHICS_BACKEND_FAILURE", false},
+      {ShutdownReason::OUT_OF_MEMORY, 12, "OUT_OF_MEMORY", false},
+      {ShutdownReason::STACK_OVERFLOW, 13, "STACK_OVERFLOW", false},
+      {ShutdownReason::UNEXPECTED_PROCESS_EXIT, 14, "UNEXPECTED_PROCESS_EXIT", false},
+      {ShutdownReason::EXTERNAL_TERMINATION, 15, "EXTERNAL_TERMINATION", false},
+      {ShutdownReason::UNKNOWN_ABRUPT_TERMINATION, 16, "UNKNOWN_ABRUPT_TERMINATION", false},
+      {ShutdownReason::UNKNOWN, 17, "UNKNOWN", false},
+  };
+  ASSERT_EQ(std::size(cases), SHUTDOWN_REASON_COUNT);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(static_cast<std::uint32_t>(c.reason), c.value);
+    EXPECT_EQ(shutdown_reason_name(c.reason), c.name);
+    EXPECT_EQ(is_expected_shutdown(c.reason), c.expected);
+  }
+  EXPECT_FALSE(is_expected_shutdown(static_cast<ShutdownReason>(200)));
+}
+
+TEST(ExpectedShutdownJsonTest, CompactKeysInOrder) {
+  EXPECT_EQ(expected_shutdown_json({4294967295u, 18446744073709551615ull, "INSTALLER_SHUTDOWN"}),
+            R"({"pid":4294967295,"generation":18446744073709551615,"reason":"INSTALLER_SHUTDOWN"})");
+  EXPECT_EQ(expected_shutdown_json({0, 0, "USER_EXIT"}),
+            R"({"pid":0,"generation":0,"reason":"USER_EXIT"})");
+}
+
+TEST_F(ExpectedShutdownTest, WritesBothLocationsAndLastMarkerWins) {
+  write_expected_shutdown(412, 0, ShutdownReason::INSTALLER_SHUTDOWN);
+  write_expected_shutdown(9876, 3, ShutdownReason::INSTALLER_SHUTDOWN);
+  const std::string expected = R"({"pid":9876,"generation":3,"reason":"INSTALLER_SHUTDOWN"})";
+  EXPECT_EQ(slurp(local_marker()), expected);
+  EXPECT_EQ(slurp(shared_marker()), expected);
+}
+
+TEST_F(ExpectedShutdownTest, AbnormalReasonsWriteNothing) {
+  for (std::uint32_t value = 7; value < SHUTDOWN_REASON_COUNT; ++value) {
+    write_expected_shutdown(412, 0, static_cast<ShutdownReason>(value));
+  }
+  write_expected_shutdown(412, 0, static_cast<ShutdownReason>(1000));
+  EXPECT_FALSE(exists(local_marker()));
+  EXPECT_FALSE(exists(shared_marker()));
+}
+
+TEST_F(ExpectedShutdownTest, BlockedFirstLocationStillWritesSecond) {
+  // A plain file named "logs" beside the executable: the folder cannot be made.
+  spit(logs_dir(), "not a folder");
+  write_expected_shutdown(7, 0, ShutdownReason::INSTALLER_SHUTDOWN);
+  EXPECT_EQ(slurp(logs_dir()), "not a folder");
+  EXPECT_EQ(slurp(shared_marker()), R"({"pid":7,"generation":0,"reason":"INSTALLER_SHUTDOWN"})");
+  std::filesystem::remove(std::filesystem::path(widen(logs_dir())));
+}
+
+TEST_F(ExpectedShutdownTest, LocationsFollowExecutableAndProgramData) {
+  wchar_t exe[MAX_PATH];
+  const DWORD length = GetModuleFileNameW(nullptr, exe, MAX_PATH);
+  const std::string exe_dir =
+      narrow(std::filesystem::path(std::wstring(exe, length)).parent_path().wstring());
+  EXPECT_EQ(logs_dir(), exe_dir + "\\logs");
+  EXPECT_EQ(shared_logs_dir(), temp_.path() + "\\Korvanta\\logs");
+  ScopedEnv unset(L"PROGRAMDATA", std::nullopt);
+  EXPECT_EQ(shared_logs_dir(), "C:\\ProgramData\\Korvanta\\logs");
+}
+
+TEST_F(ExpectedShutdownTest, WriteJsonFileCreatesFoldersAndReportsFailure) {
+  const std::string nested = temp_.path("a\\b\\c\\marker.json");
+  EXPECT_TRUE(write_json_file(nested, {1, 2, "TRAY_EXIT"}));
+  EXPECT_EQ(slurp(nested), R"({"pid":1,"generation":2,"reason":"TRAY_EXIT"})");
+  // Overwrites a longer earlier content completely.
+  EXPECT_TRUE(write_json_file(nested, {3, 0, "USER_EXIT"}));
+  EXPECT_EQ(slurp(nested), R"({"pid":3,"generation":0,"reason":"USER_EXIT"})");
+  // The path is a folder: not written.
+  EXPECT_FALSE(write_json_file(temp_.path("a"), {1, 2, "TRAY_EXIT"}));
+  // A reason that is not UTF-8 cannot be serialised.
+  EXPECT_FALSE(write_json_file(temp_.path("bad.json"), {1, 2, "\xff"}));
+  EXPECT_FALSE(exists(temp_.path("bad.json")));
+}
+
+}  // namespace
+}  // namespace korvanta
