@@ -13,7 +13,7 @@ packages=(
   # run and test the Windows binaries
   wine wine64 xvfb xdotool x11-utils imagemagick
   # independent checks and native tools (fuzzers, sanitizers, crypto verification)
-  clang libclang-rt-14-dev clang-16 libclang-rt-16-dev libgcrypt20-dev libargon2-dev argon2 openssl python3 python3-cryptography
+  clang libclang-rt-14-dev clang-16 libclang-rt-16-dev libgcrypt20-dev libargon2-dev argon2 openssl python3 python3-cryptography python3-pefile
   # misc used by scripts
   file procps psmisc
 )

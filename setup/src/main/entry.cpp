@@ -1,0 +1,33 @@
+#include "main/entry.h"
+
+#include "main/setup_log.h"
+#include "main/silent_mode.h"
+#include "main/user_message.h"
+
+namespace korvanta::setup {
+
+int run_entry(std::span<const std::wstring> args) {
+  switch (parse_run_mode(args)) {
+    case RunMode::Uninstall:
+      run_uninstall();
+      return EXIT_OK;
+    case RunMode::Silent:
+      return run_silent(SilentSteps{});
+    case RunMode::Interactive:
+      return run_setup_window();
+  }
+  return EXIT_OK;
+}
+
+// The removal steps are assembled from the stop sequence and registration pieces as they land;
+// until then the uninstall records that it removed nothing.
+void run_uninstall() { setup_log("[SETUP] uninstall bu surumde yok, hicbir sey kaldirilmadi"); }
+
+// The installer window arrives with its own work; until then the interactive mode says so
+// instead of pretending to install.
+int run_setup_window() {
+  show_failure_box("Korvanta kurulum penceresi bu sürümde yok. Sessiz kurulum için --sessiz kullanın.");
+  return EXIT_FAILED;
+}
+
+}  // namespace korvanta::setup

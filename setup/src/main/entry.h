@@ -1,0 +1,19 @@
+// The installer's entry: picks the run mode from the arguments and runs it.
+#pragma once
+
+#include <span>
+#include <string>
+
+#include "main/run_mode.h"
+
+namespace korvanta::setup {
+
+int run_entry(std::span<const std::wstring> args);
+
+// Uninstall mode: best effort from end to end; never fails.
+void run_uninstall();
+
+// Interactive mode: the installer window; returns the process exit code.
+int run_setup_window();
+
+}  // namespace korvanta::setup
