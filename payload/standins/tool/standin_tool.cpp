@@ -1,0 +1,44 @@
+// standin_tool.exe: test-only helper for the stand-in programs' end-to-end tests. Never embedded
+// in the installer. Usage: standin_tool <command> [arguments]; see tool_commands.h and README.md.
+#include <cstdio>
+#include <string_view>
+
+#include "tool/tool_commands.h"
+
+namespace {
+
+using namespace korvanta::standin::tool;
+
+struct Command {
+  std::wstring_view name;
+  int (*run)(const Args&);
+  std::size_t min_args;
+};
+
+constexpr Command COMMANDS[] = {
+    {L"signal", signal_event, 1},       {L"hold-event", hold_event, 2},
+    {L"hold-mutex", hold_mutex, 2},     {L"hold-file", hold_file, 2},
+    {L"probe-mutex", probe_mutex, 1},   {L"file-locked", file_locked, 1},
+    {L"version", print_versions, 1},    {L"service-state", service_state, 1},
+    {L"wait-service", wait_service, 3}, {L"wait-process", wait_process, 3},
+    {L"pids", print_pids, 1},           {L"kill", kill_processes, 1},
+};
+
+constexpr int EXIT_USAGE = 64;
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc >= 2) {
+    for (const Command& command : COMMANDS) {
+      if (command.name != argv[1]) continue;
+      const Args args(argv + 2, argv + argc);
+      if (args.size() < command.min_args) break;
+      return command.run(args);
+    }
+  }
+  std::fputs("usage: standin_tool signal|hold-event|hold-mutex|hold-file|probe-mutex|"
+             "file-locked|version|service-state|wait-service|wait-process|pids|kill ...\n",
+             stderr);
+  return EXIT_USAGE;
+}

@@ -1,0 +1,225 @@
+#include "tool/tool_commands.h"
+
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cwchar>
+
+#include "common/named_objects.h"
+#include "core/clock.h"
+#include "core/failure.h"
+#include "core/text.h"
+#include "core/win_handle.h"
+
+namespace korvanta::standin::tool {
+namespace {
+
+constexpr Millis POLL_INTERVAL{50};
+constexpr DWORD KILL_WAIT_MS = 5000;
+
+void print(const std::string& line) {
+  std::fputs((line + "\n").c_str(), stdout);
+  std::fflush(stdout);
+}
+
+int report_failure(const std::string& what, const Failure& failure) {
+  std::fputs((what + ": " + failure.full_text() + "\n").c_str(), stderr);
+  return 3;
+}
+
+Millis millis_arg(const std::wstring& text) { return Millis(std::wcstoll(text.c_str(), nullptr, 10)); }
+
+void hold_for(Millis duration) {
+  print("holding");
+  clock().sleep(duration);
+}
+
+std::vector<DWORD> pids_named(const std::wstring& name) {
+  std::vector<DWORD> pids;
+  UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snapshot) return pids;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof(entry);
+  for (BOOL more = Process32FirstW(snapshot.get(), &entry); more;
+       more = Process32NextW(snapshot.get(), &entry)) {
+    if (ascii_iequals(narrow(entry.szExeFile), narrow(name))) pids.push_back(entry.th32ProcessID);
+  }
+  return pids;
+}
+
+std::string pid_list(const std::vector<DWORD>& pids) {
+  return format_pid_list(std::vector<std::uint32_t>(pids.begin(), pids.end()));
+}
+
+std::string state_name(DWORD state) {
+  switch (state) {
+    case SERVICE_STOPPED: return "STOPPED";
+    case SERVICE_START_PENDING: return "START_PENDING";
+    case SERVICE_STOP_PENDING: return "STOP_PENDING";
+    case SERVICE_RUNNING: return "RUNNING";
+    case SERVICE_CONTINUE_PENDING: return "CONTINUE_PENDING";
+    case SERVICE_PAUSE_PENDING: return "PAUSE_PENDING";
+    case SERVICE_PAUSED: return "PAUSED";
+    default: return "UNKNOWN";
+  }
+}
+
+// "MISSING" when the service (or the manager) cannot be opened.
+std::string query_state(const std::wstring& service_name) {
+  ServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+  if (!manager) return "MISSING";
+  ServiceHandle service(OpenServiceW(manager.get(), service_name.c_str(), SERVICE_QUERY_STATUS));
+  if (!service) return "MISSING";
+  SERVICE_STATUS_PROCESS status{};
+  DWORD needed = 0;
+  if (!QueryServiceStatusEx(service.get(), SC_STATUS_PROCESS_INFO,
+                            reinterpret_cast<BYTE*>(&status), sizeof(status), &needed)) {
+    return "UNKNOWN";
+  }
+  return state_name(status.dwCurrentState);
+}
+
+std::string file_version(const std::wstring& path) {
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
+  if (size == 0) return "-";
+  std::vector<std::byte> data(size);
+  if (!GetFileVersionInfoW(path.c_str(), 0, size, data.data())) return "-";
+  VS_FIXEDFILEINFO* info = nullptr;
+  UINT length = 0;
+  if (!VerQueryValueW(data.data(), L"\\", reinterpret_cast<void**>(&info), &length) ||
+      info == nullptr || length < sizeof(VS_FIXEDFILEINFO)) {
+    return "-";
+  }
+  return std::to_string(HIWORD(info->dwFileVersionMS)) + "." +
+         std::to_string(LOWORD(info->dwFileVersionMS)) + "." +
+         std::to_string(HIWORD(info->dwFileVersionLS)) + "." +
+         std::to_string(LOWORD(info->dwFileVersionLS));
+}
+
+// Polls `reached` every POLL_INTERVAL until it holds or `limit` has passed (one last look).
+template <class Predicate>
+bool poll_until(Millis limit, Predicate reached) {
+  const Millis start = clock().now();
+  while (elapsed_since(start) < limit) {
+    if (reached()) return true;
+    clock().sleep(POLL_INTERVAL);
+  }
+  return reached();
+}
+
+}  // namespace
+
+int signal_event(const Args& args) {
+  UniqueHandle event(OpenEventW(EVENT_MODIFY_STATE, FALSE, args[0].c_str()));
+  if (!event) {
+    print("MISSING");
+    return 2;
+  }
+  SetEvent(event.get());
+  print("SET");
+  return 0;
+}
+
+int hold_event(const Args& args) {
+  const bool set = args.size() >= 3 && args[2] == L"set";
+  auto event = open_or_create_event(args[0].c_str(), set);
+  if (!event) return report_failure("hold-event", event.error());
+  hold_for(millis_arg(args[1]));
+  return 0;
+}
+
+int hold_mutex(const Args& args) {
+  UniqueHandle mutex(CreateMutexW(nullptr, TRUE, args[0].c_str()));
+  if (!mutex) return report_failure("hold-mutex", Failure::last_os_error());
+  if (GetLastError() == ERROR_ALREADY_EXISTS &&
+      WaitForSingleObject(mutex.get(), 0) == WAIT_TIMEOUT) {
+    print("HELD");
+    return 1;
+  }
+  hold_for(millis_arg(args[1]));
+  ReleaseMutex(mutex.get());
+  return 0;
+}
+
+int hold_file(const Args& args) {
+  UniqueHandle file(CreateFileW(args[0].c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return report_failure("hold-file", Failure::last_os_error());
+  hold_for(millis_arg(args[1]));
+  return 0;
+}
+
+int probe_mutex(const Args& args) {
+  UniqueHandle mutex(CreateMutexW(nullptr, FALSE, args[0].c_str()));
+  if (!mutex) return report_failure("probe-mutex", Failure::last_os_error());
+  const bool held = GetLastError() == ERROR_ALREADY_EXISTS;
+  print(held ? "HELD" : "FREE");
+  return held ? 1 : 0;
+}
+
+int file_locked(const Args& args) {
+  UniqueHandle file(CreateFileW(args[0].c_str(), GENERIC_READ | GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file && GetLastError() == ERROR_SHARING_VIOLATION) {
+    print("LOCKED");
+    return 1;
+  }
+  if (!file) return report_failure("file-locked", Failure::last_os_error());
+  print("FREE");
+  return 0;
+}
+
+int print_versions(const Args& args) {
+  for (const std::wstring& path : args) print(file_version(path) + " " + narrow(path));
+  return 0;
+}
+
+int service_state(const Args& args) {
+  print(query_state(args[0]));
+  return 0;
+}
+
+int wait_service(const Args& args) {
+  const std::string wanted = narrow(args[1]);
+  std::string last;
+  const bool reached = poll_until(millis_arg(args[2]), [&] {
+    last = query_state(args[0]);
+    return last == wanted;
+  });
+  print(last);
+  return reached ? 0 : 1;
+}
+
+int wait_process(const Args& args) {
+  const bool want_present = args[1] == L"present";
+  std::vector<DWORD> pids;
+  const bool reached = poll_until(millis_arg(args[2]), [&] {
+    pids = pids_named(args[0]);
+    return pids.empty() != want_present;
+  });
+  print(pid_list(pids));
+  return reached ? 0 : 1;
+}
+
+int print_pids(const Args& args) {
+  print(pid_list(pids_named(args[0])));
+  return 0;
+}
+
+int kill_processes(const Args& args) {
+  const std::vector<DWORD> pids = pids_named(args[0]);
+  for (const DWORD pid : pids) {
+    UniqueHandle process(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid));
+    if (!process) continue;
+    TerminateProcess(process.get(), 1);
+    WaitForSingleObject(process.get(), KILL_WAIT_MS);
+  }
+  print(pid_list(pids));
+  return 0;
+}
+
+}  // namespace korvanta::standin::tool

@@ -1,0 +1,26 @@
+// Commands of standin_tool.exe, the test helper that end-to-end tests use to act on the named
+// objects, files, services and processes of a Wine "machine" from outside the product. Each
+// returns the process exit code; results go to standard output, one line each.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace korvanta::standin::tool {
+
+using Args = std::vector<std::wstring>;  // the command's arguments, without the command name
+
+int signal_event(const Args& args);     // <event>: 0 set, 2 no such event
+int hold_event(const Args& args);       // <event> <ms> [set]
+int hold_mutex(const Args& args);       // <mutex> <ms>
+int hold_file(const Args& args);        // <path> <ms>: read access, read sharing only
+int probe_mutex(const Args& args);      // <mutex>: prints FREE (0) or HELD (1)
+int file_locked(const Args& args);      // <path>: prints FREE (0) or LOCKED (1)
+int print_versions(const Args& args);   // <file>...: "<a.b.c.d or -> <file>" per file
+int service_state(const Args& args);    // <service>: RUNNING, STOPPED, ..., MISSING
+int wait_service(const Args& args);     // <service> <STATE> <ms>: 0 reached, 1 timed out
+int wait_process(const Args& args);     // <name> present|absent <ms>: 0 reached, 1 timed out
+int print_pids(const Args& args);       // <name>: pids, one line, "[]" when none
+int kill_processes(const Args& args);   // <name>: terminates each with exit code 1
+
+}  // namespace korvanta::standin::tool
