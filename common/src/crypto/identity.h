@@ -30,8 +30,9 @@ struct DeviceIdentity {
   Bytes key_der;
 };
 
-// The Ed25519 key of a seed (RFC 8032: every 32-byte value is a valid seed).
-Ed25519Key ed25519_key_from_seed(const std::array<std::uint8_t, ED25519_SEED_SIZE>& seed);
+// The Ed25519 key of a seed (RFC 8032: every 32-byte value is a valid seed; an error here means
+// the crypto library itself failed).
+Result<Ed25519Key> ed25519_key_from_seed(const std::array<std::uint8_t, ED25519_SEED_SIZE>& seed);
 
 // A fresh identity: random seed, new P-256 key, certificate self-signed with it.
 // Errors: "tls anahtar uretilemedi", "sertifika imzalanamadi" (with the library's cause).
