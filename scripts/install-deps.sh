@@ -15,7 +15,7 @@ packages=(
   # independent checks and native tools (fuzzers, sanitizers, crypto verification)
   clang libclang-rt-14-dev clang-16 libclang-rt-16-dev libgcrypt20-dev libargon2-dev argon2 openssl python3 python3-cryptography python3-pefile
   # misc used by scripts
-  file procps psmisc
+  file procps psmisc bc
 )
 
 missing=()
