@@ -84,11 +84,16 @@ Result<std::string> stage_payload_file(const std::string& staging_folder, const 
   WIN32_FILE_ATTRIBUTE_DATA data{};
   if (!GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) return fail_last_os();
   const std::uint64_t found = (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
-  if (found != bytes.size()) {
-    return fail("staging boyut " + name + " " + std::to_string(found) +
-                " != " + std::to_string(bytes.size()));
+  if (Status complete = check_staged_size(name, found, bytes.size()); !complete) {
+    return fail(complete.error());
   }
   return path;
+}
+
+Status check_staged_size(std::string_view name, std::uint64_t found, std::uint64_t expected) {
+  if (found == expected) return {};
+  return fail("staging boyut " + std::string(name) + " " + std::to_string(found) +
+              " != " + std::to_string(expected));
 }
 
 Status replace_file(const std::string& staged, const std::string& target) {

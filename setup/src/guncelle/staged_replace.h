@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "core/failure.h"
 
@@ -19,6 +20,10 @@ namespace korvanta::setup {
 // file system's error, or "staging boyut {name} {found} != {expected}".
 Result<std::string> stage_payload_file(const std::string& staging_folder, const std::string& name,
                                        std::span<const std::uint8_t> bytes);
+
+// The proof that a staged file is complete: its size on disk equals the payload's length, else
+// "staging boyut {name} {found} != {expected}".
+Status check_staged_size(std::string_view name, std::uint64_t found, std::uint64_t expected);
 
 // Swaps `staged` in at `target`. A missing target: rename (copy when the rename fails). An
 // existing target: ReplaceFileW keeping target's "exe.bak" backup, which is deleted after the
