@@ -19,15 +19,15 @@ std::string_view trim(std::string_view text) {
   return text;
 }
 
-std::string read_small_file(const std::wstring& path) {
+std::optional<std::string> read_small_file(const std::wstring& path) {
   UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return {};
+  if (!file) return std::nullopt;
   std::string content(MAX_KNOBS_FILE_BYTES, '\0');
   DWORD read = 0;
   if (!ReadFile(file.get(), content.data(), static_cast<DWORD>(content.size()), &read, nullptr)) {
-    return {};
+    return std::nullopt;
   }
   content.resize(read);
   return content;
@@ -55,7 +55,10 @@ Knobs Knobs::parse(std::string_view text, std::string_view program) {
 }
 
 Knobs Knobs::load(std::string_view program) {
-  return parse(read_small_file(knobs_file_path()), program);
+  for (const std::wstring& path : knobs_file_paths()) {
+    if (auto text = read_small_file(path)) return parse(*text, program);
+  }
+  return Knobs{};
 }
 
 bool Knobs::flag(std::string_view knob) const {
@@ -78,17 +81,25 @@ std::string Knobs::text(std::string_view knob) const {
   return found == values_.end() ? std::string{} : found->second;
 }
 
-std::wstring knobs_file_path() {
-  std::wstring base;
+std::vector<std::wstring> knobs_file_paths() {
+  std::wstring program_data;
   const DWORD needed = GetEnvironmentVariableW(L"PROGRAMDATA", nullptr, 0);
   if (needed > 1) {
-    base.resize(needed);
-    const DWORD length = GetEnvironmentVariableW(L"PROGRAMDATA", base.data(), needed);
-    base.resize(length < needed ? length : 0);
+    program_data.resize(needed);
+    const DWORD length = GetEnvironmentVariableW(L"PROGRAMDATA", program_data.data(), needed);
+    program_data.resize(length < needed ? length : 0);
   }
-  if (base.empty()) base = L"C:\\ProgramData";
-  if (base.back() != L'\\') base += L'\\';
-  return base + std::wstring(KNOBS_FOLDER) + L'\\' + std::wstring(KNOBS_FILE);
+  while (!program_data.empty() && program_data.back() == L'\\') program_data.pop_back();
+  const auto in = [](std::wstring_view folder) {
+    return std::wstring(folder) + L'\\' + std::wstring(KNOBS_FOLDER) + L'\\' +
+           std::wstring(KNOBS_FILE);
+  };
+  std::vector<std::wstring> paths;
+  if (!program_data.empty()) paths.push_back(in(program_data));
+  if (!ascii_iequals(narrow(program_data), narrow(DEFAULT_PROGRAM_DATA))) {
+    paths.push_back(in(DEFAULT_PROGRAM_DATA));
+  }
+  return paths;
 }
 
 }  // namespace korvanta::standin

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korvanta::standin {
 
@@ -16,9 +17,12 @@ inline constexpr std::string_view APP_PROGRAM = "app";
 inline constexpr std::string_view SERVICE_PROGRAM = "service";
 inline constexpr std::string_view AGENT_PROGRAM = "agent";
 
-// Folder and file of the knobs under %PROGRAMDATA% (C:\ProgramData when unset).
+// Folder and file of the knobs under %PROGRAMDATA%. Some hosts hand services another
+// PROGRAMDATA than interactive programs (Wine's service manager says C:\users\Public), so the
+// machine's usual folder DEFAULT_PROGRAM_DATA is looked at as well.
 inline constexpr std::wstring_view KNOBS_FOLDER = L"KorvantaStandin";
 inline constexpr std::wstring_view KNOBS_FILE = L"knobs.txt";
+inline constexpr std::wstring_view DEFAULT_PROGRAM_DATA = L"C:\\ProgramData";
 
 class Knobs {
  public:
@@ -26,7 +30,7 @@ class Knobs {
   // '#' are skipped; blanks around names and values are trimmed; CR LF and LF both end a line;
   // a later line for the same knob wins; lines of other programs are ignored.
   static Knobs parse(std::string_view text, std::string_view program);
-  // parse() of the knobs file; no knobs when it cannot be read.
+  // parse() of the first knobs file of knobs_file_paths() that can be read; no knobs when none.
   static Knobs load(std::string_view program);
 
   // True for the values "1", "true" and "yes".
@@ -40,7 +44,8 @@ class Knobs {
   std::map<std::string, std::string, std::less<>> values_;
 };
 
-// %PROGRAMDATA%\KorvantaStandin\knobs.txt
-std::wstring knobs_file_path();
+// Where the knobs file is looked for, in order: %PROGRAMDATA%\KorvantaStandin\knobs.txt (when
+// PROGRAMDATA is set), then the same under DEFAULT_PROGRAM_DATA.
+std::vector<std::wstring> knobs_file_paths();
 
 }  // namespace korvanta::standin

@@ -183,6 +183,19 @@ int service_state(const Args& args) {
   return 0;
 }
 
+int stop_service(const Args& args) {
+  ServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+  if (!manager) return report_failure("stop-service", Failure::last_os_error());
+  ServiceHandle service(OpenServiceW(manager.get(), args[0].c_str(), SERVICE_STOP));
+  if (!service) return report_failure("stop-service", Failure::last_os_error());
+  SERVICE_STATUS status{};
+  if (!ControlService(service.get(), SERVICE_CONTROL_STOP, &status)) {
+    return report_failure("stop-service", Failure::last_os_error());
+  }
+  print(state_name(status.dwCurrentState));
+  return 0;
+}
+
 int wait_service(const Args& args) {
   const std::string wanted = narrow(args[1]);
   std::string last;

@@ -18,6 +18,7 @@ int probe_mutex(const Args& args);      // <mutex>: prints FREE (0) or HELD (1)
 int file_locked(const Args& args);      // <path>: prints FREE (0) or LOCKED (1)
 int print_versions(const Args& args);   // <file>...: "<a.b.c.d or -> <file>" per file
 int service_state(const Args& args);    // <service>: RUNNING, STOPPED, ..., MISSING
+int stop_service(const Args& args);     // <service>: sends STOP, prints the state it reports
 int wait_service(const Args& args);     // <service> <STATE> <ms>: 0 reached, 1 timed out
 int wait_process(const Args& args);     // <name> present|absent <ms>: 0 reached, 1 timed out
 int print_pids(const Args& args);       // <name>: pids, one line, "[]" when none

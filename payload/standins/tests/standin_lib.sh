@@ -1,0 +1,113 @@
+# Shared pieces of the stand-ins' end-to-end tests (sourced, bash).
+# Usage of a test script: <script> <wine-root> <standins-build-folder> [expected version]
+# Gives each script its own Wine "machine" with a persistent wineserver (services must outlive
+# the commands that start them), the stand-ins copied to C:\Program Files\Korvanta, helpers to
+# run them and the tool, and per-phase timings. The prefix is always dropped at exit.
+set -euo pipefail
+
+export KORVANTA_WINE_ROOT="$(realpath -m "$1")"
+STANDINS="$(realpath "$2")"
+EXPECTED_VERSION="${3:-0.31.55.0}"
+source "$(dirname "${BASH_SOURCE[0]}")/../../../tests/harness/prefix.sh"
+
+INSTALL_DIR='C:\Program Files\Korvanta'
+APP="$INSTALL_DIR\\Korvanta.exe"
+SERVICE="$INSTALL_DIR\\KorvantaService.exe"
+AGENT="$INSTALL_DIR\\KorvantaAgent.exe"
+TOOL='C:\standin_tool.exe'
+APP_EVENT='Local\Korvanta.Shutdown'
+AGENT_EVENT='Global\Korvanta.AgentShutdown'
+MUTEX='Local\Korvanta.SingleInstance'
+LOG_WIN='C:\standin-events.log'
+
+failures=0
+phase_name=""
+phase_start=0
+suite_start=$(date +%s%N)
+
+now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
+
+# standin_setup <prefix name>: new machine, server up, programs copied, empty knobs.
+standin_setup() {
+  PREFIX_NAME="$1"
+  trap 'standin_finish' EXIT
+  export WINEPREFIX
+  WINEPREFIX="$(korvanta_new_prefix "$PREFIX_NAME")"
+  # One persistent server; its system processes (service manager, services) get /dev/null as
+  # standard handles so they keep no pipe of the test open.
+  setsid wineserver -p </dev/null >/dev/null 2>&1 &
+  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+  C="$WINEPREFIX/drive_c"
+  LOG="$C/standin-events.log"
+  mkdir -p "$C/Program Files/Korvanta" "$C/old" "$C/ProgramData/KorvantaStandin"
+  cp "$STANDINS"/Korvanta.exe "$STANDINS"/KorvantaService.exe "$STANDINS"/KorvantaAgent.exe \
+     "$C/Program Files/Korvanta/"
+  cp "$STANDINS"/old/*.exe "$C/old/"
+  cp "$STANDINS"/standin_tool.exe "$C/"
+  knobs ""
+}
+
+standin_finish() {
+  local rc=$?
+  end_phase
+  korvanta_drop_prefix "$PREFIX_NAME"
+  echo "total: $(( ($(date +%s%N) - suite_start) / 1000000 )) ms"
+  if [ "$failures" -ne 0 ]; then
+    echo "FAILED: $failures check(s)"
+    exit 1
+  fi
+  exit "$rc"
+}
+
+phase() {
+  end_phase
+  phase_name="$1"
+  phase_start=$(now_ms)
+  echo "== $phase_name"
+}
+end_phase() {
+  [ -n "$phase_name" ] && echo "   ($phase_name: $(( $(now_ms) - phase_start )) ms)"
+  phase_name=""
+}
+
+# knobs <lines>: replaces the knobs file; the event log knobs of all three programs are always
+# set so the checks below can read what happened.
+knobs() {
+  printf 'app.log=%s\nservice.log=%s\nagent.log=%s\n%b' "$LOG_WIN" "$LOG_WIN" "$LOG_WIN" "$1" \
+    >"$C/ProgramData/KorvantaStandin/knobs.txt"
+}
+
+win() { wine "$@" </dev/null 2>/dev/null; }
+# Runs the program, prints nothing, sets $rc to its exit code.
+run_rc() { set +e; wine "$@" </dev/null >/dev/null 2>&1; rc=$?; set -e; }
+tool() { set +e; wine "$TOOL" "$@" </dev/null 2>/dev/null | tr -d '\r'; local r=${PIPESTATUS[0]}; set -e; return "$r"; }
+# Starts a Windows program in the background (its handles on /dev/null).
+start_bg() { wine "$@" </dev/null >/dev/null 2>&1 & }
+
+check() {  # check <description> <actual> <expected>
+  if [ "$2" == "$3" ]; then
+    echo "ok   $1"
+  else
+    echo "FAIL $1: got '$2', expected '$3'"
+    failures=$((failures + 1))
+  fi
+}
+# wait_log <extended regex> [timeout ms]: true once a line of the event log matches.
+wait_log() {
+  local deadline=$(( $(now_ms) + ${2:-5000} ))
+  while [ "$(now_ms)" -lt "$deadline" ]; do
+    grep -Eq "$1" "$LOG" 2>/dev/null && return 0
+    sleep 0.05
+  done
+  grep -Eq "$1" "$LOG" 2>/dev/null
+}
+check_log() {  # check_log <description> <regex> [timeout ms]
+  if wait_log "$2" "${3:-5000}"; then
+    echo "ok   $1"
+  else
+    echo "FAIL $1: no event log line matches '$2'"
+    echo "---- event log:"; cat "$LOG" 2>/dev/null || true; echo "----"
+    failures=$((failures + 1))
+  fi
+}
+clear_log() { : >"$LOG"; }
