@@ -28,3 +28,22 @@ korvanta_add_gtest(staged_replace_test
 korvanta_add_gtest(file_version_test
   SOURCES ${_files_tests}/file_version_test.cpp ${_files_tests}/file_version_test.rc
   LIBS korvanta_guncelle_files)
+
+# TEST-ONLY: the driver of these operations for the end-to-end scripts and the staging
+# benchmark, and the scripted Restart Manager stand-in (tests/rm_standin). Never shipped.
+add_executable(files_probe ${_files_tests}/tools/files_probe.cpp)
+target_link_libraries(files_probe PRIVATE korvanta_guncelle_files)
+target_link_options(files_probe PRIVATE -municode)
+
+add_library(korvanta_rm_standin SHARED
+  ${CMAKE_SOURCE_DIR}/tests/rm_standin/rstrtmgr.cpp
+  ${CMAKE_SOURCE_DIR}/tests/rm_standin/rstrtmgr.def)
+set_target_properties(korvanta_rm_standin PROPERTIES OUTPUT_NAME rstrtmgr PREFIX "")
+
+add_test(NAME files_rm_standin
+  COMMAND bash ${CMAKE_SOURCE_DIR}/tests/e2e/files_rm_standin.sh ${KORVANTA_WINE_ROOT}
+          $<TARGET_FILE:files_probe> $<TARGET_FILE:korvanta_rm_standin>)
+add_test(NAME files_reboot_replace
+  COMMAND bash ${CMAKE_SOURCE_DIR}/tests/e2e/files_reboot_replace.sh ${KORVANTA_WINE_ROOT}
+          $<TARGET_FILE:files_probe>)
+set_tests_properties(files_rm_standin files_reboot_replace PROPERTIES LABELS e2e TIMEOUT 300)
