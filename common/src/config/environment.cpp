@@ -10,6 +10,10 @@ namespace korvanta {
 
 namespace {
 
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+}  // namespace
+
 bool is_valid_utf16(std::wstring_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto unit = static_cast<char16_t>(text[i]);
@@ -24,10 +28,6 @@ bool is_valid_utf16(std::wstring_view text) {
   }
   return true;
 }
-
-bool is_separator(char c) { return c == '\\' || c == '/'; }
-
-}  // namespace
 
 std::optional<EnvValue> env_var(std::wstring_view name) {
   const std::wstring key(name);

@@ -14,6 +14,9 @@ struct EnvValue {
   bool valid_unicode = true;
 };
 
+// Whether the UTF-16 text is well-formed (no unpaired surrogate).
+bool is_valid_utf16(std::wstring_view text);
+
 // The variable's value, or nothing when it is not set.
 std::optional<EnvValue> env_var(std::wstring_view name);
 

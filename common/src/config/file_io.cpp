@@ -9,7 +9,9 @@
 namespace korvanta {
 
 bool path_exists(std::string_view path) {
-  return GetFileAttributesW(widen(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+  if (GetFileAttributesW(widen(path).c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+  const DWORD error = GetLastError();
+  return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
 }
 
 Status create_dir_all(std::string_view dir) {
@@ -55,7 +57,7 @@ Result<std::string> read_file(std::string_view path, std::size_t max_bytes) {
   return bytes;
 }
 
-Status write_file(std::string_view path, std::string_view bytes) {
+Status write_file(std::string_view path, std::string_view bytes, Durability durability) {
   UniqueHandle file(CreateFileW(widen(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return fail_last_os();
@@ -66,6 +68,7 @@ Status write_file(std::string_view path, std::string_view bytes) {
     if (!WriteFile(file.get(), bytes.data() + done, want, &wrote, nullptr)) return fail_last_os();
     done += wrote;
   }
+  if (durability == Durability::FlushToDisk && !FlushFileBuffers(file.get())) return fail_last_os();
   return {};
 }
 

@@ -9,7 +9,10 @@
 
 namespace korvanta {
 
-// Whether any file-system entry (file, folder, link) exists at path.
+// Whether a file-system entry (file, folder, link) exists at path. Only a definite "not found"
+// from the system counts as absent: when the answer is unknown (access denied, a device
+// error), the entry is assumed present, so callers that create a file when it is absent never
+// overwrite one they merely could not see.
 bool path_exists(std::string_view path);
 
 // Creates the folder and all missing ancestors; an existing folder is success.
@@ -19,8 +22,12 @@ Status create_dir_all(std::string_view dir);
 // keeps a damaged or hostile file from exhausting memory).
 Result<std::string> read_file(std::string_view path, std::size_t max_bytes);
 
-// Creates or truncates the file and writes the bytes.
-Status write_file(std::string_view path, std::string_view bytes);
+enum class Durability { Buffered, FlushToDisk };
+
+// Creates or truncates the file and writes the bytes. FlushToDisk also waits until the bytes
+// are on the disk, for files that are about to be renamed over a file that must not be lost.
+Status write_file(std::string_view path, std::string_view bytes,
+                  Durability durability = Durability::Buffered);
 
 // Renames `from` over `to`, replacing an existing `to`.
 Status move_replace(std::string_view from, std::string_view to);
