@@ -43,7 +43,7 @@ standin_setup() {
   cp "$STANDINS"/Korvanta.exe "$STANDINS"/KorvantaService.exe "$STANDINS"/KorvantaAgent.exe \
      "$C/Program Files/Korvanta/"
   cp "$STANDINS"/old/*.exe "$C/old/"
-  cp "$STANDINS"/standin_tool.exe "$C/"
+  cp "$STANDINS"/tool/standin_tool.exe "$C/"
   knobs ""
 }
 
