@@ -2,6 +2,10 @@
 #include "common/knobs.h"
 
 #include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
 
 namespace korvanta::standin {
 namespace {
@@ -38,6 +42,29 @@ TEST(StandinKnobs, ReadsOnlyTheProgramsOwnKnobs) {
 TEST(StandinKnobs, EmptyOrMissingFileMeansNoKnobs) {
   EXPECT_FALSE(Knobs::parse("", APP_PROGRAM).flag("ignore_shutdown"));
   EXPECT_FALSE(Knobs::parse("app.ignore_shutdown=0\n", APP_PROGRAM).flag("ignore_shutdown"));
+}
+
+// Services may see another PROGRAMDATA than interactive programs; the usual folder is always
+// looked at too, once.
+TEST(StandinKnobs, FileIsLookedForUnderProgramDataThenTheUsualFolder) {
+  const std::wstring usual = L"C:\\ProgramData\\KorvantaStandin\\knobs.txt";
+  struct Case {
+    const wchar_t* program_data;  // nullptr: unset
+    std::vector<std::wstring> expected;
+  };
+  const Case cases[] = {
+      {L"C:\\users\\Public", {L"C:\\users\\Public\\KorvantaStandin\\knobs.txt", usual}},
+      {L"D:\\Data\\", {L"D:\\Data\\KorvantaStandin\\knobs.txt", usual}},
+      {L"c:\\programdata", {L"c:\\programdata\\KorvantaStandin\\knobs.txt"}},
+      {nullptr, {usual}},
+  };
+  wchar_t saved[512] = {};
+  const DWORD saved_length = GetEnvironmentVariableW(L"PROGRAMDATA", saved, 512);
+  for (const Case& c : cases) {
+    SetEnvironmentVariableW(L"PROGRAMDATA", c.program_data);
+    EXPECT_EQ(knobs_file_paths(), c.expected) << (c.program_data ? "set" : "unset");
+  }
+  SetEnvironmentVariableW(L"PROGRAMDATA", saved_length > 0 ? saved : nullptr);
 }
 
 }  // namespace
