@@ -251,8 +251,8 @@ TEST_F(ShutdownTest, RespawningAgentsGetThreeRecheckPassesWithoutPauses) {
   os.add(30, "KorvantaAgent.exe", AGENT).respawns = 10;
   stop_agents();
   EXPECT_EQ(lines(), (Lines{
-      "[SETUP] event set Global\\Korvanta.AgentShutdown",
       "[SETUP] agent_pids_before=[30]",
+      "[SETUP] event set Global\\Korvanta.AgentShutdown",
       "[SETUP] pid=30 shutdown_method=AgentShutdown",
       "[SETUP] pid=30 wait_result=false still_alive=true",
       "[SETUP] pid=30 shutdown_method=TerminateProcess",

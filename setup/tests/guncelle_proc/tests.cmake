@@ -15,3 +15,8 @@ target_compile_options(guncelle_proc_test PRIVATE -Wno-missing-field-initializer
 korvanta_add_gtest(guncelle_proc_win32_test
   SOURCES ${_proc_tests}/win32_test.cpp
   LIBS korvanta_guncelle_proc)
+
+# TEST-ONLY driver for the end-to-end checks and the benchmark (never shipped).
+add_executable(stop_probe ${_proc_tests}/stop_probe.cpp)
+target_link_libraries(stop_probe PRIVATE korvanta_guncelle_proc)
+target_link_options(stop_probe PRIVATE -municode)
