@@ -21,6 +21,8 @@ constexpr std::size_t MAX_NESTING = 128;
 constexpr std::string_view UTF8_BOM = "\xEF\xBB\xBF";
 constexpr int JSON_INDENT = 2;
 
+struct Member;
+
 // One parsed JSON value. Objects keep every member in document order, duplicates included,
 // so that the typed reading below decides which duplicates matter.
 struct Node {
@@ -31,7 +33,12 @@ struct Node {
   std::uint64_t unsigned_value = 0;
   std::string text;  // a string's value, or a float's literal as written
   std::vector<Node> items;
-  std::vector<std::pair<std::string, Node>> members;
+  std::vector<Member> members;
+};
+
+struct Member {
+  std::string key;
+  Node value;
 };
 
 // Strips nlohmann's "[json.exception.parse_error.101] " prefix from a message.
@@ -127,7 +134,7 @@ class TreeBuilder {
     if (parent.node.kind == Node::Kind::Array) {
       parent.node.items.push_back(std::move(node));
     } else {
-      parent.node.members.emplace_back(std::move(parent.key), std::move(node));
+      parent.node.members.push_back(Member{std::move(parent.key), std::move(node)});
     }
     return true;
   }
