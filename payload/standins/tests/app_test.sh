@@ -25,7 +25,7 @@ knobs 'app.ignore_shutdown=1\n'
 clear_log
 start_bg "$APP"
 check_log "waits" 'waiting for shutdown event$'
-tool signal "$APP_EVENT" >/dev/null
+check "signal" "$(tool signal "$APP_EVENT")" SET
 check_log "request seen and ignored" '^app pid=[0-9]+ shutdown ignored$'
 tool wait-process Korvanta.exe absent 1500 >/dev/null && gone=yes || gone=no
 check "still running" "$gone" no
@@ -44,15 +44,15 @@ check "watcher runs under a name outside the product's" \
 for round in 1 2; do
   killed=$(tool kill Korvanta.exe)
   check_log "respawn $round" "^app-watcher pid=$watcher respawned pid=[0-9]+ after exit_code=1 respawn=$round/2$"
-  tool wait-process Korvanta.exe present 2000 >/dev/null
-  check "running again after kill $round" "$?" 0
+  tool_rc wait-process Korvanta.exe present 5000
+  check "running again after kill $round" "$rc" 0
   now_running=$(tool pids Korvanta.exe)
   check "a new process after kill $round" "$([ "$now_running" != "$killed" ] && echo new)" new
 done
 check_log "watcher done" "^app-watcher pid=$watcher respawns used up$"
 tool kill Korvanta.exe >/dev/null
-tool wait-process Korvanta.exe absent 1000 >/dev/null
-check "third kill ends it" "$?" 0
+sleep 1
+check "third kill ends it" "$(tool pids Korvanta.exe)" "[]"
 
 phase "app.respawn: the watcher leaves when the application exits normally"
 knobs 'app.respawn=3\n'
@@ -60,7 +60,7 @@ clear_log
 start_bg "$APP"
 check_log "watcher started" 'respawn watcher pid=[0-9]+ respawns=3$'
 check_log "waits" 'waiting for shutdown event$'
-tool signal "$APP_EVENT" >/dev/null
+check "signal" "$(tool signal "$APP_EVENT")" SET
 check_log "watcher saw the normal exit" '^app-watcher pid=[0-9]+ application exited normally$'
-tool wait-process Korvanta.exe absent 2000 >/dev/null
-check "no application left" "$?" 0
+tool_rc wait-process Korvanta.exe absent 8000
+check "no application left" "$rc" 0

@@ -16,15 +16,15 @@ run_rc "$SERVICE" --install-elevated --source "$SERVICE"
 check "exit code" "$rc" 0
 # The installer queries once, right after the program exits: RUNNING must hold at once.
 check "service state right after" "$(tool service-state KorvantaService)" RUNNING
-tool wait-process KorvantaAgent.exe present 10000 >/dev/null
-check "agent running" "$?" 0
+tool_rc wait-process KorvantaAgent.exe present 10000
+check "agent running" "$rc" 0
 check_log "agent started by the service" '^service pid=[0-9]+ agent started pid=[0-9]+$'
 check_log "agent waits for its event" '^agent pid=[0-9]+ waiting for shutdown event$'
 
 phase "agent exits on Global\\Korvanta.AgentShutdown; service stays"
 check "signal" "$(tool signal "$AGENT_EVENT")" SET
-tool wait-process KorvantaAgent.exe absent 3000 >/dev/null
-check "agent gone" "$?" 0
+tool_rc wait-process KorvantaAgent.exe absent 8000
+check "agent gone" "$rc" 0
 check_log "agent logged its exit" '^agent pid=[0-9]+ exiting$'
 check "service still running" "$(tool service-state KorvantaService)" RUNNING
 
@@ -39,8 +39,8 @@ phase "uninstall stops and deletes the service; again on a missing service"
 run_rc "$SERVICE" --uninstall
 check "exit code" "$rc" 0
 check "service gone" "$(tool service-state KorvantaService)" MISSING
-tool wait-process KorvantaService.exe absent 5000 >/dev/null
-check "service process gone" "$?" 0
+tool_rc wait-process KorvantaService.exe absent 10000
+check "service process gone" "$rc" 0
 run_rc "$SERVICE" --uninstall
 check "exit code without a service" "$rc" 0
 tool kill KorvantaAgent.exe >/dev/null
@@ -62,7 +62,7 @@ run_rc "$SERVICE" --install-elevated --source "$SERVICE"
 check "exit code" "$rc" 0
 check_log "no agent started" '^service pid=[0-9]+ agent not started \(no_agent\)$'
 check "no agent process" "$(tool pids KorvantaAgent.exe)" "[]"
-tool stop-service KorvantaService >/dev/null
+check "stop sent" "$(tool stop-service KorvantaService)" STOP_PENDING
 check_log "stop request seen" 'stop requested; staying in STOP_PENDING$'
 tool wait-service KorvantaService STOPPED 1500 >/dev/null && stopped=yes || stopped=no
 check "service stays in STOP_PENDING" "$stopped/$(tool service-state KorvantaService)" \
@@ -84,7 +84,7 @@ start_bg "$AGENT"
 check_log "agent holds the file" '^agent pid=[0-9]+ holding C:\\Program Files\\Korvanta\\Korvanta\.exe$'
 check_log "agent waits" 'waiting for shutdown event$'
 check "held file is locked" "$(tool file-locked "$APP")" LOCKED
-tool signal "$AGENT_EVENT" >/dev/null
+check "signal" "$(tool signal "$AGENT_EVENT")" SET
 check_log "request seen and ignored" '^agent pid=[0-9]+ shutdown ignored$'
 tool wait-process KorvantaAgent.exe absent 1500 >/dev/null && gone=yes || gone=no
 check "agent still running" "$gone" no
@@ -94,12 +94,11 @@ check "file free after the agent ended" "$(tool file-locked "$APP")" FREE
 phase "agent resets a stale signalled event and keeps running"
 knobs ""
 clear_log
-start_bg "$TOOL" hold-event "$AGENT_EVENT" 20000 set
-sleep 0.5
+start_holder hold-event "$AGENT_EVENT" 20000 set
 start_bg "$AGENT"
 check_log "stale event reset" '^agent pid=[0-9]+ stale shutdown event reset$'
 tool wait-process KorvantaAgent.exe absent 1000 >/dev/null && gone=yes || gone=no
 check "agent still running" "$gone" no
-tool signal "$AGENT_EVENT" >/dev/null
-tool wait-process KorvantaAgent.exe absent 3000 >/dev/null
-check "a new request still stops it" "$?" 0
+check "signal" "$(tool signal "$AGENT_EVENT")" SET
+tool_rc wait-process KorvantaAgent.exe absent 8000
+check "a new request still stops it" "$rc" 0

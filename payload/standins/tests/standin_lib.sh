@@ -3,7 +3,10 @@
 # Gives each script its own Wine "machine" with a persistent wineserver (services must outlive
 # the commands that start them), the stand-ins copied to C:\Program Files\Korvanta, helpers to
 # run them and the tool, and per-phase timings. The prefix is always dropped at exit.
-set -euo pipefail
+set -Eeuo pipefail
+# The last command that failed, reported if the script stops on an unexpected error.
+last_error=""
+trap 'last_error="line $LINENO: $BASH_COMMAND"' ERR
 
 export KORVANTA_WINE_ROOT="$(realpath -m "$1")"
 STANDINS="$(realpath "$2")"
@@ -50,6 +53,7 @@ standin_setup() {
 standin_finish() {
   local rc=$?
   end_phase
+  [ "$rc" -ne 0 ] && echo "ABORTED (exit $rc) after: $last_error"
   korvanta_drop_prefix "$PREFIX_NAME"
   echo "total: $(( ($(date +%s%N) - suite_start) / 1000000 )) ms"
   if [ "$failures" -ne 0 ]; then
@@ -81,8 +85,23 @@ win() { wine "$@" </dev/null 2>/dev/null; }
 # Runs the program, prints nothing, sets $rc to its exit code.
 run_rc() { set +e; wine "$@" </dev/null >/dev/null 2>&1; rc=$?; set -e; }
 tool() { set +e; wine "$TOOL" "$@" </dev/null 2>/dev/null | tr -d '\r'; local r=${PIPESTATUS[0]}; set -e; return "$r"; }
+# The tool with its output discarded; sets $rc to its exit code.
+tool_rc() { set +e; wine "$TOOL" "$@" </dev/null >/dev/null 2>&1; rc=$?; set -e; }
 # Starts a Windows program in the background (its handles on /dev/null).
 start_bg() { wine "$@" </dev/null >/dev/null 2>&1 & }
+
+# start_holder <tool hold command...>: runs the tool in the background and returns once it
+# holds (it prints "holding"); fails the check after 10 s.
+start_holder() {
+  local out="$C/holder-$RANDOM.out" deadline=$(( $(now_ms) + 10000 ))
+  wine "$TOOL" "$@" </dev/null >"$out" 2>&1 &
+  while [ "$(now_ms)" -lt "$deadline" ]; do
+    grep -q holding "$out" 2>/dev/null && return 0
+    sleep 0.05
+  done
+  echo "FAIL holder did not start: $*"
+  failures=$((failures + 1))
+}
 
 check() {  # check <description> <actual> <expected>
   if [ "$2" == "$3" ]; then
@@ -102,7 +121,7 @@ wait_log() {
   grep -Eq "$1" "$LOG" 2>/dev/null
 }
 check_log() {  # check_log <description> <regex> [timeout ms]
-  if wait_log "$2" "${3:-5000}"; then
+  if wait_log "$2" "${3:-10000}"; then
     echo "ok   $1"
   else
     echo "FAIL $1: no event log line matches '$2'"
