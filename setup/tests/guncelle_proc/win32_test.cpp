@@ -153,5 +153,52 @@ TEST(Win32Service, NotInstalledServiceIsNotFoundAndItsStopLogsNothing) {
   EXPECT_TRUE(log.lines().empty());
 }
 
+// The recovery settings of a service, as the service control manager reports them.
+DWORD failure_action_count(SC_HANDLE service) {
+  DWORD needed = 0;
+  QueryServiceConfig2W(service, SERVICE_CONFIG_FAILURE_ACTIONS, nullptr, 0, &needed);
+  std::vector<BYTE> buffer(needed + sizeof(SERVICE_FAILURE_ACTIONSW));
+  if (!QueryServiceConfig2W(service, SERVICE_CONFIG_FAILURE_ACTIONS, buffer.data(),
+                            static_cast<DWORD>(buffer.size()), &needed)) {
+    return 0xFFFFFFFF;
+  }
+  return reinterpret_cast<SERVICE_FAILURE_ACTIONSW*>(buffer.data())->cActions;
+}
+
+TEST(Win32Service, DeletingFailureActionsRemovesThemWhereAnAllNullStructureKeepsThem) {
+  const wchar_t* name = L"KorvantaProcTestRecovery";
+  ServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
+  ASSERT_TRUE(manager);
+  if (ServiceHandle old{OpenServiceW(manager.get(), name, DELETE)}) DeleteService(old.get());
+  ServiceHandle service(CreateServiceW(
+      manager.get(), name, name, SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
+      SERVICE_DEMAND_START, SERVICE_ERROR_IGNORE, L"C:\\windows\\system32\\cmd.exe", nullptr,
+      nullptr, nullptr, nullptr, nullptr));
+  ASSERT_TRUE(service);
+  SC_ACTION restart{SC_ACTION_RESTART, 1000};
+  SERVICE_FAILURE_ACTIONSW actions{};
+  actions.dwResetPeriod = 86400;
+  actions.cActions = 1;
+  actions.lpsaActions = &restart;
+  ASSERT_TRUE(ChangeServiceConfig2W(service.get(), SERVICE_CONFIG_FAILURE_ACTIONS, &actions));
+  // Wine 8's service manager stores failure actions but cannot report them; on such a system
+  // only the calls are checked, Windows checks the effect as well.
+  const bool reported = failure_action_count(service.get()) != 0xFFFFFFFF;
+  if (reported) EXPECT_EQ(failure_action_count(service.get()), 1u);
+
+  SERVICE_FAILURE_ACTIONSW all_null{};
+  EXPECT_TRUE(ChangeServiceConfig2W(service.get(), SERVICE_CONFIG_FAILURE_ACTIONS, &all_null));
+  if (reported) {
+    EXPECT_EQ(failure_action_count(service.get()), 1u) << "an all-null structure changes nothing";
+  }
+
+  auto connection = proc_system().open_service(narrow(name), ServiceAccess::CHANGE_CONFIG);
+  ASSERT_TRUE(connection);
+  EXPECT_TRUE(connection->delete_failure_actions());
+  if (reported) EXPECT_EQ(failure_action_count(service.get()), 0u);
+  DeleteService(service.get());
+  if (!reported) GTEST_SKIP() << "failure actions are not reported here; calls checked only";
+}
+
 }  // namespace
 }  // namespace korvanta::setup
