@@ -46,4 +46,8 @@ add_test(NAME files_rm_standin
 add_test(NAME files_reboot_replace
   COMMAND bash ${CMAKE_SOURCE_DIR}/tests/e2e/files_reboot_replace.sh ${KORVANTA_WINE_ROOT}
           $<TARGET_FILE:files_probe>)
-set_tests_properties(files_rm_standin files_reboot_replace PROPERTIES LABELS e2e TIMEOUT 300)
+add_test(NAME files_lock_wait
+  COMMAND bash ${CMAKE_SOURCE_DIR}/tests/e2e/files_lock_wait.sh ${KORVANTA_WINE_ROOT}
+          $<TARGET_FILE:files_probe>)
+set_tests_properties(files_rm_standin files_reboot_replace files_lock_wait
+                     PROPERTIES LABELS e2e TIMEOUT 300)
