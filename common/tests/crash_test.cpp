@@ -16,11 +16,10 @@ using testing::exists;
 using testing::slurp;
 using testing::spit;
 
-// Every test gets its own PROGRAMDATA and APPDATA and a clean "logs" beside the executable.
+// Every test gets its own PROGRAMDATA and APPDATA.
 class ExpectedShutdownTest : public ::testing::Test {
  protected:
-  void SetUp() override { std::filesystem::remove_all(std::filesystem::path(widen(logs_dir()))); }
-  void TearDown() override {
+  static void remove_local_logs() {
     std::error_code ignored;
     std::filesystem::remove_all(std::filesystem::path(widen(logs_dir())), ignored);
   }
@@ -79,30 +78,38 @@ TEST(ExpectedShutdownJsonTest, CompactKeysInOrder) {
             R"({"pid":0,"generation":0,"reason":"USER_EXIT"})");
 }
 
-TEST_F(ExpectedShutdownTest, WritesBothLocationsAndLastMarkerWins) {
-  write_expected_shutdown(412, 0, ShutdownReason::INSTALLER_SHUTDOWN);
-  write_expected_shutdown(9876, 3, ShutdownReason::INSTALLER_SHUTDOWN);
-  const std::string expected = R"({"pid":9876,"generation":3,"reason":"INSTALLER_SHUTDOWN"})";
-  EXPECT_EQ(slurp(local_marker()), expected);
-  EXPECT_EQ(slurp(shared_marker()), expected);
-}
-
-TEST_F(ExpectedShutdownTest, AbnormalReasonsWriteNothing) {
-  for (std::uint32_t value = 7; value < SHUTDOWN_REASON_COUNT; ++value) {
-    write_expected_shutdown(412, 0, static_cast<ShutdownReason>(value));
+// One test for everything that writes beside the executable: CTest may run the tests of this
+// program in parallel processes, and they would share that folder.
+TEST_F(ExpectedShutdownTest, WritesBothLocations) {
+  remove_local_logs();
+  {
+    SCOPED_TRACE("two markers: the last one wins in both places");
+    write_expected_shutdown(412, 0, ShutdownReason::INSTALLER_SHUTDOWN);
+    write_expected_shutdown(9876, 3, ShutdownReason::INSTALLER_SHUTDOWN);
+    const std::string expected = R"({"pid":9876,"generation":3,"reason":"INSTALLER_SHUTDOWN"})";
+    EXPECT_EQ(slurp(local_marker()), expected);
+    EXPECT_EQ(slurp(shared_marker()), expected);
+    remove_local_logs();
+    std::filesystem::remove_all(std::filesystem::path(widen(temp_.path("Korvanta"))));
   }
-  write_expected_shutdown(412, 0, static_cast<ShutdownReason>(1000));
-  EXPECT_FALSE(exists(local_marker()));
-  EXPECT_FALSE(exists(shared_marker()));
-}
-
-TEST_F(ExpectedShutdownTest, BlockedFirstLocationStillWritesSecond) {
-  // A plain file named "logs" beside the executable: the folder cannot be made.
-  spit(logs_dir(), "not a folder");
-  write_expected_shutdown(7, 0, ShutdownReason::INSTALLER_SHUTDOWN);
-  EXPECT_EQ(slurp(logs_dir()), "not a folder");
-  EXPECT_EQ(slurp(shared_marker()), R"({"pid":7,"generation":0,"reason":"INSTALLER_SHUTDOWN"})");
-  std::filesystem::remove(std::filesystem::path(widen(logs_dir())));
+  {
+    SCOPED_TRACE("abnormal reasons write nothing");
+    for (std::uint32_t value = 7; value < SHUTDOWN_REASON_COUNT; ++value) {
+      write_expected_shutdown(412, 0, static_cast<ShutdownReason>(value));
+    }
+    write_expected_shutdown(412, 0, static_cast<ShutdownReason>(1000));
+    EXPECT_FALSE(exists(local_marker()));
+    EXPECT_FALSE(exists(shared_marker()));
+  }
+  {
+    SCOPED_TRACE("a blocked first location still leaves the second copy");
+    // A plain file named "logs" beside the executable: the folder cannot be made.
+    spit(logs_dir(), "not a folder");
+    write_expected_shutdown(7, 0, ShutdownReason::INSTALLER_SHUTDOWN);
+    EXPECT_EQ(slurp(logs_dir()), "not a folder");
+    EXPECT_EQ(slurp(shared_marker()), R"({"pid":7,"generation":0,"reason":"INSTALLER_SHUTDOWN"})");
+  }
+  remove_local_logs();
 }
 
 TEST_F(ExpectedShutdownTest, LocationsFollowExecutableAndProgramData) {

@@ -58,7 +58,10 @@ Result<std::string> read_file(std::string_view path, std::size_t max_bytes) {
 }
 
 Status write_file(std::string_view path, std::string_view bytes, Durability durability) {
-  UniqueHandle file(CreateFileW(widen(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+  // Full sharing, as the product's own programs open their files: a reader that has the file
+  // open (with sharing) does not make the write fail.
+  UniqueHandle file(CreateFileW(widen(path).c_str(), GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return fail_last_os();
   std::size_t done = 0;
