@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "core/clock.h"
 #include "core/text.h"
 #include "core/win_handle.h"
 #include "guncelle/file_lock.h"
@@ -70,7 +71,9 @@ int wmain(int argc, wchar_t** argv) {
   if (command == "schedule" && rest.size() == 2) {
     return report(schedule_replace_at_reboot(rest[0], rest[1]));
   }
-  if (command == "replace" && rest.size() == 2) return report(replace_when_unlocked(rest[0], rest[1]));
+  if (command == "replace" && rest.size() == 2) {
+    return report(replace_when_unlocked(rest[0], rest[1]));
+  }
   if (command == "stage" && rest.size() == 3) {
     std::ifstream in(widen(rest[2]).c_str(), std::ios::binary);
     const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
@@ -89,7 +92,7 @@ int wmain(int argc, wchar_t** argv) {
     if (!file) return report(fail_last_os());
     std::printf("held\n");
     std::fflush(stdout);
-    Sleep(static_cast<DWORD>(std::stoul(rest[1])));
+    korvanta::clock().sleep(Millis{std::stol(rest[1])});
     return 0;
   }
   return 2;
