@@ -4,7 +4,9 @@
 
 #include <sddl.h>
 #include <tlhelp32.h>
+#include <winternl.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "core/text.h"
@@ -19,11 +21,73 @@ namespace korvanta::setup {
 namespace {
 
 constexpr DWORD IMAGE_PATH_CAPACITY = 520;
+// A process-table name is at most this many UTF-16 units, as in PROCESSENTRY32W::szExeFile.
+constexpr std::size_t TABLE_NAME_CAPACITY = MAX_PATH - 1;
+constexpr NTSTATUS STATUS_INFO_LENGTH_MISMATCH_CODE = static_cast<NTSTATUS>(0xC0000004L);
+constexpr ULONG PROCESS_TABLE_INITIAL_BYTES = 128 * 1024;
+
+// The process table as the kernel reports it (what Toolhelp snapshots are built from), in one
+// call. Much cheaper than a Toolhelp snapshot under Wine, whose Process32NextW maps and unmaps
+// the snapshot for every entry; nullopt when the call fails, so the caller falls back.
+std::optional<std::vector<ProcessEntry>> native_process_table() {
+  std::vector<BYTE> buffer(PROCESS_TABLE_INITIAL_BYTES);
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    ULONG needed = 0;
+    const NTSTATUS status = NtQuerySystemInformation(
+        SystemProcessInformation, buffer.data(), static_cast<ULONG>(buffer.size()), &needed);
+    if (status == STATUS_INFO_LENGTH_MISMATCH_CODE) {
+      buffer.resize(std::max<std::size_t>(buffer.size() * 2, needed + 16 * 1024));
+      continue;
+    }
+    if (status < 0) return std::nullopt;
+    std::vector<ProcessEntry> entries;
+    std::size_t offset = 0;
+    for (;;) {
+      const auto* info = reinterpret_cast<const SYSTEM_PROCESS_INFORMATION*>(buffer.data() + offset);
+      std::wstring_view name(info->ImageName.Buffer == nullptr ? L"" : info->ImageName.Buffer,
+                             info->ImageName.Length / sizeof(wchar_t));
+      name = name.substr(0, std::min(name.find(L'\0'), TABLE_NAME_CAPACITY));
+      entries.push_back({static_cast<std::uint32_t>(reinterpret_cast<ULONG_PTR>(info->UniqueProcessId)),
+                         narrow(name)});
+      if (info->NextEntryOffset == 0) break;
+      offset += info->NextEntryOffset;
+    }
+    return entries;
+  }
+  return std::nullopt;
+}
+
+// The same table through a Toolhelp snapshot; empty when it cannot be taken or read.
+std::vector<ProcessEntry> toolhelp_process_table() {
+  std::vector<ProcessEntry> entries;
+  UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snapshot) return entries;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof(entry);
+  if (!Process32FirstW(snapshot.get(), &entry)) return entries;
+  do {
+    const std::size_t length = wcsnlen(entry.szExeFile, MAX_PATH);
+    entries.push_back({entry.th32ProcessID, narrow(std::wstring_view(entry.szExeFile, length))});
+  } while (Process32NextW(snapshot.get(), &entry));
+  return entries;
+}
+
+// The connection to the service control manager (SC_MANAGER_CONNECT), opened once per process
+// and kept: under Wine each OpenSCManagerW costs tens of milliseconds (an RPC binding to the
+// service manager), and the stop sequence alone needs three. A connection that could not be
+// opened is not kept, so every later caller tries again. It is deliberately never closed (the
+// system closes it with the process): a worker thread still using it while the process exits
+// must not see it closed under it.
+SC_HANDLE shared_manager() {
+  static ServiceHandle* const manager =
+      new ServiceHandle(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+  return manager->get();
+}
 
 class Win32ServiceConnection final : public ServiceConnection {
  public:
-  Win32ServiceConnection(ServiceHandle manager, ServiceHandle service)
-      : manager_(std::move(manager)), service_(std::move(service)) {}
+  Win32ServiceConnection(ServiceHandle own_manager, ServiceHandle service)
+      : own_manager_(std::move(own_manager)), service_(std::move(service)) {}
 
   std::optional<ServiceStatus> query_status() override {
     SERVICE_STATUS_PROCESS status{};
@@ -54,7 +118,7 @@ class Win32ServiceConnection final : public ServiceConnection {
   }
 
  private:
-  ServiceHandle manager_;  // declared first: closed after the service handle
+  ServiceHandle own_manager_;  // only when the shared connection was not available
   ServiceHandle service_;
 };
 
@@ -63,17 +127,8 @@ class Win32ProcSystem final : public ProcSystem {
   std::uint32_t current_process_id() override { return GetCurrentProcessId(); }
 
   std::vector<ProcessEntry> list_processes() override {
-    std::vector<ProcessEntry> entries;
-    UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    if (!snapshot) return entries;
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof(entry);
-    if (!Process32FirstW(snapshot.get(), &entry)) return entries;
-    do {
-      const std::size_t length = wcsnlen(entry.szExeFile, MAX_PATH);
-      entries.push_back({entry.th32ProcessID, narrow(std::wstring_view(entry.szExeFile, length))});
-    } while (Process32NextW(snapshot.get(), &entry));
-    return entries;
+    if (auto table = native_process_table()) return std::move(*table);
+    return toolhelp_process_table();
   }
 
   std::optional<std::uint32_t> process_session_id(std::uint32_t pid) override {
@@ -155,14 +210,19 @@ class Win32ProcSystem final : public ProcSystem {
 
   std::unique_ptr<ServiceConnection> open_service(std::string_view name,
                                                   ServiceAccess access) override {
-    ServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
-    if (!manager) return nullptr;
+    SC_HANDLE manager = shared_manager();
+    ServiceHandle own_manager;
+    if (manager == nullptr) {
+      own_manager.reset(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+      if (!own_manager) return nullptr;
+      manager = own_manager.get();
+    }
     DWORD rights = SERVICE_QUERY_STATUS;
     if (access == ServiceAccess::STOP_AND_QUERY) rights = SERVICE_STOP | SERVICE_QUERY_STATUS;
     if (access == ServiceAccess::CHANGE_CONFIG) rights = SERVICE_CHANGE_CONFIG;
-    ServiceHandle service(OpenServiceW(manager.get(), widen(name).c_str(), rights));
+    ServiceHandle service(OpenServiceW(manager, widen(name).c_str(), rights));
     if (!service) return nullptr;
-    return std::make_unique<Win32ServiceConnection>(std::move(manager), std::move(service));
+    return std::make_unique<Win32ServiceConnection>(std::move(own_manager), std::move(service));
   }
 
   void write_shutdown_marker(std::uint32_t pid) override {

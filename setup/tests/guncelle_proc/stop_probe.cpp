@@ -5,6 +5,7 @@
 //   stop_probe.exe <log path> stop [--restart-app-after-ui-stop <event log>]
 //   stop_probe.exe <log path> stop-service | stop-agents | stop-app | mutex-free <ms>
 //   stop_probe.exe <log path> noop
+//   stop_probe.exe <log path> steps     (cost of each building block, for the benchmark)
 //
 // Prints "result=OK" or "result=ERROR text=<top text>" and "elapsed_ms=<n>" (time of the
 // operation inside this process). Exit code 0 on success, 1 on a failure.
@@ -27,6 +28,7 @@
 #include "guncelle/component_shutdown.h"
 #include "guncelle/named_objects.h"
 #include "guncelle/proc_system.h"
+#include "guncelle/process_inventory.h"
 #include "guncelle/service_control.h"
 #include "guncelle/stop_sequence.h"
 #include "main/install_layout.h"
@@ -114,6 +116,30 @@ class RestartingSystem final : public ProcSystem {
   int listings_ = 0;
 };
 
+template <class F>
+void time_step(const char* name, int repeats, F&& step) {
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < repeats; ++i) step();
+  const auto total = std::chrono::duration_cast<std::chrono::microseconds>(
+      std::chrono::steady_clock::now() - start);
+  std::printf("step %-22s %8.2f ms\n", name, total.count() / 1000.0 / repeats);
+}
+
+void time_steps() {
+  const std::vector<std::string> programs = installed_programs();
+  time_step("snapshot_processes", 20, [] { snapshot_processes(); });
+  time_step("query_service", 10, [] { query_service(); });
+  time_step("disable_recovery", 10, [] { disable_service_recovery(); });
+  time_step("stop_service", 10, [] { stop_service(); });
+  time_step("signal_named_event", 10, [] { signal_named_event("Local\\Korvanta.BenchEvent"); });
+  time_step("mutex_probe", 20, [] { wait_single_instance_free(0); });
+  time_step("list_lock_holders", 10, [&] { proc_system().list_lock_holders(programs); });
+  time_step("shutdown_lock_holders", 10, [&] { proc_system().shutdown_lock_holders(programs); });
+  time_step("wait_files_unlocked", 10, [&] { (void)proc_system().wait_files_unlocked(programs); });
+  time_step("lock_state", 30, [&] { proc_system().lock_state(programs[0]); });
+  time_step("setup_log line", 50, [] { setup_log("[BENCH] line"); });
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -144,6 +170,8 @@ int wmain(int argc, wchar_t** argv) {
     stop_desktop_app();
   } else if (operation == "mutex-free" && argc >= 4) {
     if (!wait_single_instance_free(std::stoi(narrow(argv[3])))) result = fail("STILL_HELD");
+  } else if (operation == "steps") {
+    time_steps();
   } else if (operation != "noop") {
     std::fprintf(stderr, "unknown operation\n");
     return 64;
