@@ -157,6 +157,8 @@ TEST(ConfigReaderTest, RejectedDocuments) {
       {"not JSON", "{device_id:1}", "parse error"},
       {"truncated", with("").substr(0, 40), "parse error"},
       {"trailing characters", with("") + " {}", "parse error"},
+      {"NUL after the document", with("") + std::string("\0{", 2), "=invalid character NUL at byte 100"},
+      {"NUL before the end", std::string("{\0}", 3), "=invalid character NUL at byte 1"},
       {"byte-order mark", "\xEF\xBB\xBF" + with(""), "=expected value at line 1 column 1"},
       {"comment", "/* c */" + with(""), "parse error"},
       {"top level array", "[]", "=invalid type: sequence, expected struct AppConfig"},

@@ -318,6 +318,11 @@ ordered_json optional_string(const std::optional<std::string>& value) {
 
 Result<AppConfig> parse_app_config(std::string_view text) {
   if (text.starts_with(UTF8_BOM)) return fail("expected value at line 1 column 1");
+  // nlohmann's lexer takes a NUL byte for the end of the input, which would accept anything
+  // after it. A raw NUL is never valid JSON (inside strings it must be escaped), so refuse it.
+  if (const auto nul = text.find('\0'); nul != std::string_view::npos) {
+    return fail("invalid character NUL at byte " + std::to_string(nul));
+  }
   TreeBuilder builder;
   bool parsed = false;
   try {
