@@ -15,16 +15,18 @@
 #include "guncelle/file_lock.h"
 #include "guncelle/lock_holders.h"
 #include "guncelle/proc_system.h"
+#include "guncelle/process_table.h"
 
 namespace korvanta::setup {
 
 namespace {
 
-constexpr DWORD IMAGE_PATH_CAPACITY = 520;
 // A process-table name is at most this many UTF-16 units, as in PROCESSENTRY32W::szExeFile.
 constexpr std::size_t TABLE_NAME_CAPACITY = MAX_PATH - 1;
 constexpr NTSTATUS STATUS_INFO_LENGTH_MISMATCH_CODE = static_cast<NTSTATUS>(0xC0000004L);
 constexpr ULONG PROCESS_TABLE_INITIAL_BYTES = 128 * 1024;
+
+}  // namespace
 
 // The process table as the kernel reports it (what Toolhelp snapshots are built from), in one
 // call. Much cheaper than a Toolhelp snapshot under Wine, whose Process32NextW maps and unmaps
@@ -71,6 +73,10 @@ std::vector<ProcessEntry> toolhelp_process_table() {
   } while (Process32NextW(snapshot.get(), &entry));
   return entries;
 }
+
+namespace {
+
+constexpr DWORD IMAGE_PATH_CAPACITY = 520;
 
 // The connection to the service control manager (SC_MANAGER_CONNECT), opened once per process
 // and kept: under Wine each OpenSCManagerW costs tens of milliseconds (an RPC binding to the

@@ -14,6 +14,7 @@
 #include "guncelle/proc_system.h"
 #include "guncelle/process_control.h"
 #include "guncelle/process_inventory.h"
+#include "guncelle/process_table.h"
 #include "guncelle/service_control.h"
 #include "main/setup_log.h"
 
@@ -58,6 +59,27 @@ TEST(Win32Inventory, ProcessTableListsThisProgramUnderItsOwnName) {
   EXPECT_TRUE(found);
   // Nothing of the product runs in the unit-test prefix.
   EXPECT_TRUE(snapshot_processes().empty());
+}
+
+TEST(Win32Inventory, NativeAndToolhelpReadersAgreeOnTheTable) {
+  const auto native = native_process_table();
+  ASSERT_TRUE(native.has_value());
+  const auto toolhelp = toolhelp_process_table();
+  auto find = [](const std::vector<ProcessEntry>& table, std::uint32_t pid) -> std::string {
+    for (const ProcessEntry& e : table) {
+      if (e.pid == pid) return e.name;
+    }
+    return "<absent>";
+  };
+  EXPECT_EQ(find(*native, GetCurrentProcessId()), find(toolhelp, GetCurrentProcessId()));
+  EXPECT_TRUE(ascii_iequals(find(*native, GetCurrentProcessId()), own_exe_name()));
+  // Every named process of the snapshot is in the native table under the same name (a process
+  // may start or end between the two reads, so only long-lived system ones are compared).
+  for (const ProcessEntry& e : toolhelp) {
+    if (e.name == "services.exe" || e.name == "explorer.exe") {
+      EXPECT_EQ(find(*native, e.pid), e.name);
+    }
+  }
 }
 
 TEST(Win32NamedObjects, ExistingEventIsSetAndLogged) {
@@ -184,7 +206,9 @@ TEST(Win32Service, DeletingFailureActionsRemovesThemWhereAnAllNullStructureKeeps
   // Wine 8's service manager stores failure actions but cannot report them; on such a system
   // only the calls are checked, Windows checks the effect as well.
   const bool reported = failure_action_count(service.get()) != 0xFFFFFFFF;
-  if (reported) EXPECT_EQ(failure_action_count(service.get()), 1u);
+  if (reported) {
+    EXPECT_EQ(failure_action_count(service.get()), 1u);
+  }
 
   SERVICE_FAILURE_ACTIONSW all_null{};
   EXPECT_TRUE(ChangeServiceConfig2W(service.get(), SERVICE_CONFIG_FAILURE_ACTIONS, &all_null));
@@ -195,7 +219,9 @@ TEST(Win32Service, DeletingFailureActionsRemovesThemWhereAnAllNullStructureKeeps
   auto connection = proc_system().open_service(narrow(name), ServiceAccess::CHANGE_CONFIG);
   ASSERT_TRUE(connection);
   EXPECT_TRUE(connection->delete_failure_actions());
-  if (reported) EXPECT_EQ(failure_action_count(service.get()), 0u);
+  if (reported) {
+    EXPECT_EQ(failure_action_count(service.get()), 0u);
+  }
   DeleteService(service.get());
   if (!reported) GTEST_SKIP() << "failure actions are not reported here; calls checked only";
 }
