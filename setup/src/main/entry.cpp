@@ -1,5 +1,6 @@
 #include "main/entry.h"
 
+#include "main/identity_provisioning.h"
 #include "main/setup_log.h"
 #include "main/silent_mode.h"
 #include "main/user_message.h"
@@ -11,8 +12,11 @@ int run_entry(std::span<const std::wstring> args) {
     case RunMode::Uninstall:
       run_uninstall();
       return EXIT_OK;
-    case RunMode::Silent:
-      return run_silent(SilentSteps{});
+    case RunMode::Silent: {
+      SilentSteps steps;
+      steps.keep_saved_identity = keep_saved_identity;
+      return run_silent(steps);
+    }
     case RunMode::Interactive:
       return run_setup_window();
   }
