@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -49,7 +50,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "argon2: %s\n", warm.error().full_text().c_str());
     return 1;
   }
-  Stats ours, reference, phc, identity;
+  Stats ours, reference, phc, identity, touch;
 #ifdef KORVANTA_BENCH_LIBARGON2
   Bytes expected(ARGON2_HASH_SIZE);
   argon2id_hash_raw(ARGON2_ITERATIONS, ARGON2_MEMORY_KIB, ARGON2_PARALLELISM, password.data(),
@@ -73,6 +74,18 @@ int main(int argc, char** argv) {
     reference.samples.push_back(ms_since(start));
     if (rc != ARGON2_OK || out != expected) return 1;
 #endif
+    // Reference for the memory cost alone: a fresh block of the same size, every page touched
+    // once (Argon2 allocates its block per call; under Wine the page faults dominate).
+    start = Clock::now();
+    {
+      const std::size_t block_size = std::size_t{ARGON2_MEMORY_KIB} * 1024;
+      auto* block = static_cast<unsigned char*>(std::malloc(block_size));
+      if (block == nullptr) return 1;
+      for (std::size_t offset = 0; offset < block_size; offset += 4096) block[offset] = 1;
+      asm volatile("" : : "r"(block) : "memory");
+      std::free(block);
+    }
+    touch.samples.push_back(ms_since(start));
     start = Clock::now();
     if (!hash_unattended_password(password)) return 1;
     phc.samples.push_back(ms_since(start));
@@ -88,6 +101,8 @@ int main(int argc, char** argv) {
   std::printf("%-44s %10.2fx %9.2fx   (goal <= 1.20x)\n", "ratio ours / reference",
               ours.median() / reference.median(), ours.min() / reference.min());
 #endif
+  std::printf("%-44s %10.2f %10.2f\n", "fresh 19456 KiB block, pages touched (ref.)",
+              touch.median(), touch.min());
   std::printf("%-44s %10.2f %10.2f\n", "hash_unattended_password (salt + PHC)", phc.median(), phc.min());
   std::printf("%-44s %10.2f %10.2f\n", "generate_identity", identity.median(), identity.min());
   return 0;
