@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 #include "core/text.h"
 #include "core/win_handle.h"
@@ -14,8 +16,10 @@ namespace korvanta::setup {
 
 namespace {
 
-// One WriteFile moves at most this much (its length is a DWORD).
-constexpr std::size_t MAX_WRITE_CHUNK = std::size_t{1} << 30;
+// The payload is written through a small buffer that stays in the CPU cache: the system's copy
+// out of a cache-hot 1 MiB buffer measured about three times faster here than its copy straight
+// out of a 30 MB payload image (bench/staging.sh).
+constexpr std::size_t WRITE_CHUNK = std::size_t{1} << 20;
 
 bool is_directory(const std::wstring& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
@@ -67,11 +71,13 @@ Result<std::string> stage_payload_file(const std::string& staging_folder, const 
     UniqueHandle file(CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return fail_last_os();
+    std::vector<std::uint8_t> chunk_buffer(std::min(bytes.size(), WRITE_CHUNK));
     std::size_t offset = 0;
     while (offset < bytes.size()) {
-      const DWORD chunk = static_cast<DWORD>(std::min(bytes.size() - offset, MAX_WRITE_CHUNK));
+      const DWORD chunk = static_cast<DWORD>(std::min(bytes.size() - offset, WRITE_CHUNK));
+      std::memcpy(chunk_buffer.data(), bytes.data() + offset, chunk);
       DWORD written = 0;
-      if (!WriteFile(file.get(), bytes.data() + offset, chunk, &written, nullptr)) {
+      if (!WriteFile(file.get(), chunk_buffer.data(), chunk, &written, nullptr)) {
         return fail_last_os();
       }
       if (written == 0) return fail_os(ERROR_WRITE_FAULT);
