@@ -55,3 +55,18 @@ TEST(PasswordHashTest, FreshSaltAndPasswordTakenAsIs) {
 
 }  // namespace
 }  // namespace korvanta
+
+namespace korvanta {
+namespace {
+
+TEST(PasswordHashTest, LibraryRefusalCarriesTheArgon2Prefix) {
+  // libgcrypt's Argon2 refuses an empty password; callers never pass one (the device form
+  // requires at least 4 characters), and the refusal reads as one flat message.
+  auto phc = hash_unattended_password("");
+  ASSERT_FALSE(phc);
+  EXPECT_EQ(phc.error().top_text(), "argon2 hash: Invalid value");
+  EXPECT_EQ(phc.error().cause(), nullptr);
+}
+
+}  // namespace
+}  // namespace korvanta
