@@ -192,6 +192,9 @@ TEST(IdentityFromConfigTest, ErrorTextsAndCauses) {
   const std::string cert = der_to_pem(Bytes{0x30, 0x00}, "CERTIFICATE");
   const std::string key = test_keys::P256_PKCS8;
   const Bytes key_der = pem_to_der(key, "PRIVATE KEY").value();
+  // A well-formed P-256 PKCS#8 whose public point belongs to another private key.
+  const Pkcs8Key real = parse_pkcs8_private_key(key_der).value();
+  const std::string mismatched = der_to_pem(pkcs8_p256_private_key(Bytes(32, 1), real.public_point), "PRIVATE KEY");
   struct Case {
     const char* name;
     std::string seed_hex;
@@ -209,6 +212,7 @@ TEST(IdentityFromConfigTest, ErrorTextsAndCauses) {
       {"SEC1 body labelled PRIVATE KEY", seed, cert,
        relabel(test_keys::P256_SEC1, "EC PRIVATE KEY", "PRIVATE KEY"), "tls anahtari okunamadi", true},
       {"PKCS#1 key", seed, cert, test_keys::RSA_PKCS1, "tls anahtari okunamadi", true},
+      {"public key of another private key", seed, cert, mismatched, "tls anahtari okunamadi", true},
       {"no PEM block", seed, cert, "not a key", "tls anahtari okunamadi", true},
       {"bad Base64 in key", seed, cert, "-----BEGIN PRIVATE KEY-----\n@@@@\n-----END PRIVATE KEY-----\n",
        "tls anahtari okunamadi", true},

@@ -1,5 +1,6 @@
 #include "crypto/identity.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "crypto/certificate.h"
@@ -132,6 +133,35 @@ Result<Bytes> random_serial() {
   return serial;
 }
 
+// A TLS stack refuses an EC key whose stored public point is not d times the generator; so does
+// the check, rather than accept a key the product's programs cannot use.
+Status check_ec_key_pair(const Pkcs8Key& key) {
+  if (key.public_point.empty()) return {};
+  const char* curve = key.kind == PrivateKeyKind::EcdsaP256 ? "NIST P-256" : "NIST P-384";
+  gcry_sexp_t private_key = nullptr;
+  if (const gcry_error_t error =
+          gcry_sexp_build(&private_key, nullptr, "(private-key (ecc (curve %s) (d %b)))", curve,
+                          static_cast<int>(key.private_scalar.size()), key.private_scalar.data());
+      error != 0) {
+    return fail(gcrypt_failure(error));
+  }
+  Sexp owned_key(private_key);
+  gcry_ctx_t context = nullptr;
+  if (const gcry_error_t error = gcry_mpi_ec_new(&context, private_key, nullptr); error != 0) {
+    return fail(gcrypt_failure(error));
+  }
+  EcContext owned_context(context);
+  Mpi q(gcry_mpi_ec_get_mpi("q", context, 1));
+  unsigned int bits = 0;
+  const void* data = q ? gcry_mpi_get_opaque(q.get(), &bits) : nullptr;
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  if (data == nullptr || bits != 8 * key.public_point.size() ||
+      !std::equal(key.public_point.begin(), key.public_point.end(), bytes)) {
+    return fail("public key does not match the private key");
+  }
+  return {};
+}
+
 }  // namespace
 
 Result<Ed25519Key> ed25519_key_from_seed(const std::array<std::uint8_t, ED25519_SEED_SIZE>& seed) {
@@ -210,8 +240,13 @@ Result<DeviceIdentity> identity_from_config(std::string_view seed_hex, std::stri
   // The first block, whatever its label, must be a usable PKCS#8 key; the result is only a check.
   auto first_block = first_pem_block(key_pem);
   if (!first_block) return fail("tls anahtari okunamadi", std::move(first_block.error()));
-  if (auto parsed = parse_pkcs8_private_key(first_block->der); !parsed) {
-    return fail("tls anahtari okunamadi", std::move(parsed.error()));
+  auto parsed = parse_pkcs8_private_key(first_block->der);
+  if (!parsed) return fail("tls anahtari okunamadi", std::move(parsed.error()));
+  if (parsed->kind == PrivateKeyKind::EcdsaP256 || parsed->kind == PrivateKeyKind::EcdsaP384) {
+    ensure_gcrypt();
+    if (auto pair = check_ec_key_pair(*parsed); !pair) {
+      return fail("tls anahtari okunamadi", std::move(pair.error()));
+    }
   }
 
   auto cert_der = pem_to_der(cert_pem, CERT_LABEL);
