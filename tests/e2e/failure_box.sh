@@ -9,9 +9,9 @@ shot="$3"
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/../harness/xvfb.sh"
 
-e2e_machine failure-box
+E2E_AT_EXIT=korvanta_stop_xvfb
+setup_machine failure-box
 korvanta_start_xvfb
-trap 'korvanta_stop_xvfb; korvanta_drop_prefix "$E2E_NAME"' EXIT
 
 wine "$SETUP_EXE" </dev/null >/dev/null 2>&1 &
 setup_pid=$!

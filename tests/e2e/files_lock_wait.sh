@@ -6,31 +6,16 @@
 set -euo pipefail
 export KORVANTA_WINE_ROOT="$1"
 probe="$2"
-source "$(dirname "$0")/../harness/prefix.sh"
+source "$(dirname "$0")/../harness/e2e.sh"
 
-name=files-lock-wait
-prefix=$(korvanta_new_prefix "$name")
-trap 'korvanta_drop_prefix "$name"' EXIT
-export WINEPREFIX="$prefix"
-wineserver -p
-
-install="$prefix/drive_c/Program Files/Korvanta"
-mkdir -p "$install/.update" "$prefix/drive_c/probe"
-cp "$probe" "$prefix/drive_c/probe/files_probe.exe"
+e2e_machine files-lock-wait persistent
+install="$C/Program Files/Korvanta"
+mkdir -p "$install/.update" "$C/probe"
+cp "$probe" "$C/probe/files_probe.exe"
 printf 'eski ajan' >"$install/KorvantaAgent.exe"
 printf 'yeni ajan' >"$install/.update/KorvantaAgent.exe"
 I='C:\Program Files\Korvanta'
-log="$prefix/drive_c/probe/setup.log"
-failures=0
-
-check() {  # check <what> <expected> <actual>
-  if [ "$2" == "$3" ]; then
-    echo "ok   $1"
-  else
-    echo "FAIL $1"; echo "  expected: $2"; echo "  actual:   $3"
-    failures=$((failures + 1))
-  fi
-}
+log="$C/probe/setup.log"
 
 probe_run() {
   wine 'C:\probe\files_probe.exe' 'C:\probe\setup.log' "$@" 2>/dev/null | tr -d '\r'
@@ -38,12 +23,12 @@ probe_run() {
 
 # Starts a holder of <path> for <ms> in the background and waits until it holds the file.
 hold() {
-  local out="$prefix/drive_c/probe/hold.out"
+  local out="$C/probe/hold.out"
   rm -f "$out"
   wine 'C:\probe\files_probe.exe' 'C:\probe\hold.log' hold "$1" "$2" >"$out" 2>/dev/null &
   holder=$!
   for _ in $(seq 100); do grep -q held "$out" 2>/dev/null && return 0; sleep 0.1; done
-  echo "holder did not start"; exit 1
+  fail "holder did not start"
 }
 
 check "free file" "OK" "$(probe_run lockstate "$I\\KorvantaAgent.exe")"
@@ -75,10 +60,3 @@ check "first attempt locked" "[SETUP LOCK TEST] file=$I\\KorvantaAgent.exe attem
 check "last attempt free" "result=OK win32_error=0" "$(tail -1 "$log" | grep -o 'result=.*')"
 check "swapped in" "yeni ajan" "$(cat "$install/KorvantaAgent.exe")"
 check "no backup left" "" "$(ls "$install" | grep '\.bak$' || true)"
-
-wineserver -k
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-echo "all checks passed"

@@ -6,29 +6,16 @@
 set -euo pipefail
 export KORVANTA_WINE_ROOT="$1"
 probe="$2"
-source "$(dirname "$0")/../harness/prefix.sh"
+source "$(dirname "$0")/../harness/e2e.sh"
 
-name=files-reboot-replace
-prefix=$(korvanta_new_prefix "$name")
-trap 'korvanta_drop_prefix "$name"' EXIT
-export WINEPREFIX="$prefix"
-
-install="$prefix/drive_c/Program Files/Korvanta"
-mkdir -p "$install/.update" "$prefix/drive_c/probe"
-cp "$probe" "$prefix/drive_c/probe/files_probe.exe"
+# No persistent server here: its end and the next start are the system restart under test.
+e2e_machine files-reboot-replace
+install="$C/Program Files/Korvanta"
+mkdir -p "$install/.update" "$C/probe"
+cp "$probe" "$C/probe/files_probe.exe"
 printf 'eski uygulama' >"$install/Korvanta.exe"
 printf 'yeni uygulama' >"$install/.update/Korvanta.exe"
 printf 'yeni ajan' >"$install/.update/KorvantaAgent.exe"
-failures=0
-
-check() {  # check <what> <expected> <actual>
-  if [ "$2" == "$3" ]; then
-    echo "ok   $1"
-  else
-    echo "FAIL $1"; echo "  expected: $2"; echo "  actual:   $3"
-    failures=$((failures + 1))
-  fi
-}
 
 probe_run() {
   wine 'C:\probe\files_probe.exe' 'C:\probe\setup.log' "$@" 2>/dev/null | tr -d '\r'
@@ -38,7 +25,7 @@ I='C:\Program Files\Korvanta'
 check "schedule existing target" "ok" "$(probe_run schedule "$I\\.update\\Korvanta.exe" "$I\\Korvanta.exe")"
 check "schedule missing target" "ok" \
   "$(probe_run schedule "$I\\.update\\KorvantaAgent.exe" "$I\\KorvantaAgent.exe")"
-check "nothing logged" "" "$(cat "$prefix/drive_c/probe/setup.log" 2>/dev/null || true)"
+check "nothing logged" "" "$(cat "$C/probe/setup.log" 2>/dev/null || true)"
 check "before the restart: target untouched" "eski uygulama" "$(cat "$install/Korvanta.exe")"
 check "before the restart: staged files stay" "2" "$(ls "$install/.update" | wc -l)"
 
@@ -50,9 +37,3 @@ check "after the restart: target replaced" "yeni uygulama" "$(cat "$install/Korv
 check "after the restart: missing target created" "yeni ajan" "$(cat "$install/KorvantaAgent.exe")"
 check "after the restart: staging folder empty" "0" "$(ls -A "$install/.update" | wc -l)"
 check "after the restart: no backup" "" "$(ls "$install" | grep '\.bak$' || true)"
-
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-echo "all checks passed"

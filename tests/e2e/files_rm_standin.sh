@@ -8,30 +8,17 @@ set -euo pipefail
 export KORVANTA_WINE_ROOT="$1"
 probe="$2"
 standin="$3"
-source "$(dirname "$0")/../harness/prefix.sh"
+source "$(dirname "$0")/../harness/e2e.sh"
 
-name=files-rm-standin
-prefix=$(korvanta_new_prefix "$name")
-trap 'korvanta_drop_prefix "$name"' EXIT
-export WINEPREFIX="$prefix"
+e2e_machine files-rm-standin
 unset WINEDLLOVERRIDES
 
-dir="$prefix/drive_c/probe"
+dir="$C/probe"
 mkdir -p "$dir"
 cp "$probe" "$dir/files_probe.exe"
 export KORVANTA_RM_SCRIPT='C:\probe\rm.txt' KORVANTA_RM_RECORD='C:\probe\rm-calls.txt'
 programs=('C:\Program Files\Korvanta\Korvanta.exe' 'C:\Program Files\Korvanta\KorvantaService.exe'
           'C:\Program Files\Korvanta\KorvantaAgent.exe')
-failures=0
-
-check() {  # check <what> <expected> <actual>
-  if [ "$2" == "$3" ]; then
-    echo "ok   $1"
-  else
-    echo "FAIL $1"; echo "  expected: $2"; echo "  actual:   $3"
-    failures=$((failures + 1))
-  fi
-}
 
 run_probe() {  # run_probe <command> [args...]: fresh log and record, prints the probe's output
   rm -f "$dir/setup.log" "$dir/rm-calls.txt"
@@ -84,9 +71,3 @@ check "shutdown refused: log" "[RESTART MANAGER] RmShutdown err=351" "$(cat "$di
 printf 'start_result=5\n' >"$dir/rm.txt"
 check "no session: empty" "holders=0" "$(run_probe holders "${programs[@]}")"
 check "no session: line" "[RESTART MANAGER] RmStartSession FAIL" "$(cat "$dir/setup.log")"
-
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-echo "all checks passed"

@@ -1,17 +1,13 @@
-# Shared pieces of the end-to-end scripts (sourced): a private Wine machine per test, dropped
-# on exit, and small assertions that print what differed.
+# Shared pieces of the end-to-end scripts that run the installer itself (sourced): a private
+# Wine machine per test (tests/harness/e2e.sh), dropped on exit, and assertions that stop the
+# script at the first difference.
 set -euo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/../harness/prefix.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../harness/e2e.sh"
 
-# e2e_machine NAME: sets PREFIX, DRIVE_C and INSTALL_DIR for a fresh copy of the template and
-# drops it when the script exits.
-e2e_machine() {
-  E2E_NAME="$1-$$"
-  PREFIX=$(korvanta_new_prefix "$E2E_NAME")
-  DRIVE_C="$PREFIX/drive_c"
-  INSTALL_DIR="$DRIVE_C/Program Files/Korvanta"
-  export WINEPREFIX="$PREFIX"
-  trap 'korvanta_drop_prefix "$E2E_NAME"' EXIT
+# setup_machine NAME: a fresh machine (WINEPREFIX, C) and INSTALL_DIR, the product's folder in it.
+setup_machine() {
+  e2e_machine "$1"
+  INSTALL_DIR="$C/Program Files/Korvanta"
 }
 
 # run_setup ARGS...: runs the installer, sets RC to its exit code.
@@ -20,11 +16,6 @@ run_setup() {
   wine "$SETUP_EXE" "$@" </dev/null >/dev/null 2>&1
   RC=$?
   set -e
-}
-
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
 }
 
 expect_eq() {  # expect_eq WHAT EXPECTED ACTUAL

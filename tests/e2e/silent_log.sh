@@ -11,7 +11,7 @@ app_bytes=$(stat -c %s "$3")
 service_bytes=$(stat -c %s "$4")
 agent_bytes=$(stat -c %s "$5")
 
-e2e_machine silent-log
+setup_machine silent-log
 payload_line="[SETUP] app_payload_version=0.31.55 service_payload_version=0.31.55 agent_payload_version=0.31.55 app_bytes=$app_bytes service_bytes=$service_bytes agent_bytes=$agent_bytes"
 
 run_setup --sessiz

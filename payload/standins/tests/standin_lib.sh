@@ -11,19 +11,18 @@ trap 'last_error="line $LINENO: $BASH_COMMAND"' ERR
 export KORVANTA_WINE_ROOT="$(realpath -m "$1")"
 STANDINS="$(realpath "$2")"
 EXPECTED_VERSION="${3:-0.31.55.0}"
-source "$(dirname "${BASH_SOURCE[0]}")/../../../tests/harness/prefix.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../../../tests/harness/e2e.sh"
 
 INSTALL_DIR='C:\Program Files\Korvanta'
 APP="$INSTALL_DIR\\Korvanta.exe"
 SERVICE="$INSTALL_DIR\\KorvantaService.exe"
 AGENT="$INSTALL_DIR\\KorvantaAgent.exe"
-TOOL='C:\standin_tool.exe'
+TOOL="$STANDIN_TOOL_WIN"
 APP_EVENT='Local\Korvanta.Shutdown'
 AGENT_EVENT='Global\Korvanta.AgentShutdown'
 MUTEX='Local\Korvanta.SingleInstance'
-LOG_WIN='C:\standin-events.log'
+LOG_WIN="$STANDIN_EVENTS_WIN"
 
-failures=0
 phase_name=""
 phase_start=0
 suite_start=$(date +%s%N)
@@ -32,15 +31,8 @@ now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 
 # standin_setup <prefix name>: new machine, server up, programs copied, empty knobs.
 standin_setup() {
-  PREFIX_NAME="$1"
-  trap 'standin_finish' EXIT
-  export WINEPREFIX
-  WINEPREFIX="$(korvanta_new_prefix "$PREFIX_NAME")"
-  # One persistent server; its system processes (service manager, services) get /dev/null as
-  # standard handles so they keep no pipe of the test open.
-  setsid wineserver -p </dev/null >/dev/null 2>&1 &
-  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
-  C="$WINEPREFIX/drive_c"
+  E2E_AT_EXIT=standin_at_exit
+  e2e_machine "$1" persistent
   LOG="$C/standin-events.log"
   mkdir -p "$C/Program Files/Korvanta" "$C/old" "$C/ProgramData/KorvantaStandin"
   cp "$STANDINS"/Korvanta.exe "$STANDINS"/KorvantaService.exe "$STANDINS"/KorvantaAgent.exe \
@@ -50,17 +42,10 @@ standin_setup() {
   knobs ""
 }
 
-standin_finish() {
-  local rc=$?
+standin_at_exit() {  # standin_at_exit <exit code>: the last phase's time, what stopped it
   end_phase
-  [ "$rc" -ne 0 ] && echo "ABORTED (exit $rc) after: $last_error"
-  korvanta_drop_prefix "$PREFIX_NAME"
+  [ "$1" -ne 0 ] && echo "ABORTED (exit $1) after: $last_error"
   echo "total: $(( ($(date +%s%N) - suite_start) / 1000000 )) ms"
-  if [ "$failures" -ne 0 ]; then
-    echo "FAILED: $failures check(s)"
-    exit 1
-  fi
-  exit "$rc"
 }
 
 phase() {
@@ -74,21 +59,11 @@ end_phase() {
   phase_name=""
 }
 
-# knobs <lines>: replaces the knobs file; the event log knobs of all three programs are always
-# set so the checks below can read what happened.
-knobs() {
-  printf 'app.log=%s\nservice.log=%s\nagent.log=%s\n%b' "$LOG_WIN" "$LOG_WIN" "$LOG_WIN" "$1" \
-    >"$C/ProgramData/KorvantaStandin/knobs.txt"
-}
-
 win() { wine "$@" </dev/null 2>/dev/null; }
 # Runs the program, prints nothing, sets $rc to its exit code.
 run_rc() { set +e; wine "$@" </dev/null >/dev/null 2>&1; rc=$?; set -e; }
-tool() { set +e; wine "$TOOL" "$@" </dev/null 2>/dev/null | tr -d '\r'; local r=${PIPESTATUS[0]}; set -e; return "$r"; }
 # The tool with its output discarded; sets $rc to its exit code.
 tool_rc() { set +e; wine "$TOOL" "$@" </dev/null >/dev/null 2>&1; rc=$?; set -e; }
-# Starts a Windows program in the background (its handles on /dev/null).
-start_bg() { wine "$@" </dev/null >/dev/null 2>&1 & }
 
 # start_holder <tool hold command...>: runs the tool in the background and returns once it
 # holds (it prints "holding"); fails the check after 10 s.
@@ -103,14 +78,6 @@ start_holder() {
   failures=$((failures + 1))
 }
 
-check() {  # check <description> <actual> <expected>
-  if [ "$2" == "$3" ]; then
-    echo "ok   $1"
-  else
-    echo "FAIL $1: got '$2', expected '$3'"
-    failures=$((failures + 1))
-  fi
-}
 # wait_log <extended regex> [timeout ms]: true once a line of the event log matches.
 wait_log() {
   local deadline=$(( $(now_ms) + ${2:-5000} ))
