@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <span>
 
 #include "crypto/certificate.h"
 #include "crypto/digest.h"
@@ -133,15 +134,14 @@ Result<Bytes> random_serial() {
   return serial;
 }
 
-// A TLS stack refuses an EC key whose stored public point is not d times the generator; so does
-// the check, rather than accept a key the product's programs cannot use.
-Status check_ec_key_pair(const Pkcs8Key& key) {
-  if (key.public_point.empty()) return {};
-  const char* curve = key.kind == PrivateKeyKind::EcdsaP256 ? "NIST P-256" : "NIST P-384";
+// The public point <point_name> ("q", or "q@eddsa" for Ed25519) of the private scalar d, computed
+// by the library from a private key built with key_format (one %s for the curve, one %b for d).
+// Null when the library has no such point.
+Result<Mpi> ec_public_point(const char* key_format, const char* curve,
+                            std::span<const std::uint8_t> d, const char* point_name) {
   gcry_sexp_t private_key = nullptr;
-  if (const gcry_error_t error =
-          gcry_sexp_build(&private_key, nullptr, "(private-key (ecc (curve %s) (d %b)))", curve,
-                          static_cast<int>(key.private_scalar.size()), key.private_scalar.data());
+  if (const gcry_error_t error = gcry_sexp_build(&private_key, nullptr, key_format, curve,
+                                                 static_cast<int>(d.size()), d.data());
       error != 0) {
     return fail(gcrypt_failure(error));
   }
@@ -151,9 +151,18 @@ Status check_ec_key_pair(const Pkcs8Key& key) {
     return fail(gcrypt_failure(error));
   }
   EcContext owned_context(context);
-  Mpi q(gcry_mpi_ec_get_mpi("q", context, 1));
+  return Mpi(gcry_mpi_ec_get_mpi(point_name, context, 1));
+}
+
+// A TLS stack refuses an EC key whose stored public point is not d times the generator; so does
+// the check, rather than accept a key the product's programs cannot use.
+Status check_ec_key_pair(const Pkcs8Key& key) {
+  if (key.public_point.empty()) return {};
+  const char* curve = key.kind == PrivateKeyKind::EcdsaP256 ? "NIST P-256" : "NIST P-384";
+  auto q = ec_public_point("(private-key (ecc (curve %s) (d %b)))", curve, key.private_scalar, "q");
+  if (!q) return fail(std::move(q.error()));
   unsigned int bits = 0;
-  const void* data = q ? gcry_mpi_get_opaque(q.get(), &bits) : nullptr;
+  const void* data = *q ? gcry_mpi_get_opaque(q->get(), &bits) : nullptr;
   const auto* bytes = static_cast<const std::uint8_t*>(data);
   if (data == nullptr || bits != 8 * key.public_point.size() ||
       !std::equal(key.public_point.begin(), key.public_point.end(), bytes)) {
@@ -166,24 +175,13 @@ Status check_ec_key_pair(const Pkcs8Key& key) {
 
 Result<Ed25519Key> ed25519_key_from_seed(const std::array<std::uint8_t, ED25519_SEED_SIZE>& seed) {
   ensure_gcrypt();
-  gcry_sexp_t private_key = nullptr;
   // The seed goes in as an octet string (%b): as an MPI its leading zero bytes would be lost.
-  if (const gcry_error_t error =
-          gcry_sexp_build(&private_key, nullptr, "(private-key (ecc (curve Ed25519) (flags eddsa) (d %b)))",
-                          static_cast<int>(seed.size()), seed.data());
-      error != 0) {
-    return fail(gcrypt_failure(error));
-  }
-  Sexp owned_key(private_key);
-  gcry_ctx_t context = nullptr;
-  if (const gcry_error_t error = gcry_mpi_ec_new(&context, private_key, nullptr); error != 0) {
-    return fail(gcrypt_failure(error));
-  }
-  EcContext owned_context(context);
-  Mpi q(gcry_mpi_ec_get_mpi("q@eddsa", context, 1));
-  if (!q) return fail("Ed25519 public key not available");
+  auto q = ec_public_point("(private-key (ecc (curve %s) (flags eddsa) (d %b)))", "Ed25519", seed,
+                           "q@eddsa");
+  if (!q) return fail(std::move(q.error()));
+  if (!*q) return fail("Ed25519 public key not available");
   unsigned int bits = 0;
-  const void* data = gcry_mpi_get_opaque(q.get(), &bits);
+  const void* data = gcry_mpi_get_opaque(q->get(), &bits);
   if (data == nullptr || bits != 8 * ED25519_PUBLIC_KEY_SIZE) return fail("Ed25519 public key has a wrong size");
   Ed25519Key key;
   key.seed = seed;
