@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <mutex>
+
 #include "core/text.h"
 #include "core/win_handle.h"
 #include "main/install_layout.h"
@@ -9,6 +11,10 @@
 namespace korvanta::setup {
 
 namespace {
+
+// Appends from the installer's own threads are serialised: the system's append mode alone does
+// not keep two concurrent writes from landing at the same offset everywhere (Wine loses lines).
+std::mutex append_mutex;
 
 ScopedLogCapture* active_capture = nullptr;
 std::string log_path_override;
@@ -24,8 +30,8 @@ void setup_log(std::string_view line) {
     active_capture->lines_.emplace_back(line);
     return;
   }
-  // FILE_APPEND_DATA alone makes every write land at the current end of the file, so lines
-  // from two threads (or two processes) never overwrite each other.
+  // FILE_APPEND_DATA makes every write land at the current end of the file.
+  const std::lock_guard<std::mutex> one_writer(append_mutex);
   UniqueHandle file(CreateFileW(widen(log_path()).c_str(), FILE_APPEND_DATA,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));

@@ -1,6 +1,7 @@
 // The installer log "setup.log" in the install folder. Each call appends one line and an LF,
 // opening and closing the file; it never creates the folder and never fails towards the caller
-// (a line that cannot be written is dropped). No lock: each line is one append.
+// (a line that cannot be written is dropped). Lines from the installer's threads land whole, one
+// after another, in the order of the calls.
 #pragma once
 
 #include <string>
