@@ -217,7 +217,8 @@ Result<std::string> Reader::read_object_identifier() {
       dotted = std::to_string(top) + "." + std::to_string(arc - top * 40);
       first_arc = false;
     } else {
-      dotted += "." + std::to_string(arc);
+      dotted += '.';
+      dotted += std::to_string(arc);
     }
     arc = 0;
   }
