@@ -63,11 +63,24 @@ STANDIN_TOOL_WIN='C:\standin_tool.exe'
 STANDIN_EVENTS_WIN='C:\standin-events.log'
 
 # tool <command> [args]: runs the stand-in tool, prints its output, returns its exit code.
+# Every answer of the tool is a line on standard output with exit code 0, 1 or 2. Anything
+# else (the tool's own failure, exit code 3, or Wine failing to start it) is reported on
+# standard error with what the tool and Wine printed there, and the command is tried once
+# more: the tool is test equipment, and one lost start of it on a loaded machine must not read
+# as the product's fault.
 tool() {
-  set +e
-  wine "$STANDIN_TOOL_WIN" "$@" </dev/null 2>/dev/null | tr -d '\r'
-  local r=${PIPESTATUS[0]}
-  set -e
+  local err="$WINEPREFIX/tool-stderr.$BASHPID" attempt r out
+  for attempt in 1 2; do
+    set +e
+    out=$(wine "$STANDIN_TOOL_WIN" "$@" </dev/null 2>"$err")
+    r=$?
+    set -e
+    [ "$r" -le 2 ] && [ -n "$out" ] && break
+    echo "tool $* (attempt $attempt): no answer, exit code $r" >&2
+    sed 's/^/  | /' "$err" >&2
+  done
+  rm -f "$err"
+  if [ -n "$out" ]; then printf '%s\n' "$out" | tr -d '\r'; fi
   return "$r"
 }
 

@@ -63,7 +63,7 @@ win() { wine "$@" </dev/null 2>/dev/null; }
 # Runs the program, prints nothing, sets $rc to its exit code.
 run_rc() { set +e; wine "$@" </dev/null >/dev/null 2>&1; rc=$?; set -e; }
 # The tool with its output discarded; sets $rc to its exit code.
-tool_rc() { set +e; wine "$TOOL" "$@" </dev/null >/dev/null 2>&1; rc=$?; set -e; }
+tool_rc() { set +e; tool "$@" >/dev/null; rc=$?; set -e; }
 
 # start_holder <tool hold command...>: runs the tool in the background and returns once it
 # holds (it prints "holding"); fails the check after 10 s.
