@@ -72,7 +72,7 @@ tool() {
   local err="$WINEPREFIX/tool-stderr.$BASHPID" attempt r out
   for attempt in 1 2; do
     set +e
-    out=$(wine "$STANDIN_TOOL_WIN" "$@" </dev/null 2>"$err")
+    out=$(WINEDEBUG=-all,err+all wine "$STANDIN_TOOL_WIN" "$@" </dev/null 2>"$err")
     r=$?
     set -e
     [ "$r" -le 2 ] && [ -n "$out" ] && break

@@ -27,4 +27,22 @@ mkdir -p "$KORVANTA_WINE_ROOT"
 ) 9>"$KORVANTA_WINE_ROOT/unit.lock"
 
 export WINEPREFIX="$prefix"
-exec wine "$@"
+# Wine's own error lines stay on (the harness default silences every channel): when a program
+# never gets to run they are the only account of why.
+export WINEDEBUG=-all,err+all
+
+# A test program always prints something (GoogleTest starts with the list it runs). A run that
+# printed nothing and failed never got as far as the program's main, or lost its output inside
+# Wine; that is said on stderr and the program is run once more. Any other result, a failing
+# test included, stands as it is.
+out="$(mktemp "$KORVANTA_WINE_ROOT/unit-out.XXXXXX")"
+trap 'rm -f "$out"' EXIT
+for attempt in 1 2; do
+  set +e
+  wine "$@" | tee "$out"
+  rc=${PIPESTATUS[0]}
+  set -e
+  if [ "$rc" -eq 0 ] || [ -s "$out" ]; then break; fi
+  echo "wine-unit: $(basename "$1") printed nothing and exited with $rc (attempt $attempt)" >&2
+done
+exit "$rc"
