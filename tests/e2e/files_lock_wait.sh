@@ -18,7 +18,7 @@ I='C:\Program Files\Korvanta'
 log="$C/probe/setup.log"
 
 probe_run() {
-  wine 'C:\probe\files_probe.exe' 'C:\probe\setup.log' "$@" 2>/dev/null | tr -d '\r'
+  wine_capture 'C:\probe\files_probe.exe' 'C:\probe\setup.log' "$@"
 }
 
 # Starts a holder of <path> for <ms> in the background and waits until it holds the file.

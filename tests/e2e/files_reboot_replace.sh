@@ -18,7 +18,7 @@ printf 'yeni uygulama' >"$install/.update/Korvanta.exe"
 printf 'yeni ajan' >"$install/.update/KorvantaAgent.exe"
 
 probe_run() {
-  wine 'C:\probe\files_probe.exe' 'C:\probe\setup.log' "$@" 2>/dev/null | tr -d '\r'
+  wine_capture 'C:\probe\files_probe.exe' 'C:\probe\setup.log' "$@"
 }
 
 I='C:\Program Files\Korvanta'

@@ -22,7 +22,7 @@ programs=('C:\Program Files\Korvanta\Korvanta.exe' 'C:\Program Files\Korvanta\Ko
 
 run_probe() {  # run_probe <command> [args...]: fresh log and record, prints the probe's output
   rm -f "$dir/setup.log" "$dir/rm-calls.txt"
-  wine 'C:\probe\files_probe.exe' 'C:\probe\setup.log' "$@" 2>/dev/null | tr -d '\r'
+  wine_capture 'C:\probe\files_probe.exe' 'C:\probe\setup.log' "$@"
 }
 
 file_lines=$(printf '[RESTART MANAGER] file=%s\n' "${programs[@]}")

@@ -39,8 +39,8 @@ install_programs() {
 run_probe() {
   rm -f "$SETUP_LOG"
   set +e
-  OUT=$(wine 'C:\probe\stop_probe.exe' 'C:\probe\setup.log' "$@" </dev/null 2>/dev/null | tr -d '\r')
-  RC=${PIPESTATUS[0]}
+  OUT=$(wine_capture 'C:\probe\stop_probe.exe' 'C:\probe\setup.log' "$@")
+  RC=$?
   set -e
   echo "   stop_probe $*: $(echo "$OUT" | tr '\n' ' ')"
 }

@@ -62,27 +62,32 @@ start_bg() { wine "$@" </dev/null >/dev/null 2>&1 & }
 STANDIN_TOOL_WIN='C:\standin_tool.exe'
 STANDIN_EVENTS_WIN='C:\standin-events.log'
 
-# tool <command> [args]: runs the stand-in tool, prints its output, returns its exit code.
-# Every answer of the tool is a line on standard output with exit code 0, 1 or 2. Anything
-# else (the tool's own failure, exit code 3, or Wine failing to start it) is reported on
-# standard error with what the tool and Wine printed there, and the command is tried once
-# more: the tool is test equipment, and one lost start of it on a loaded machine must not read
-# as the product's fault.
-tool() {
-  local err="$WINEPREFIX/tool-stderr.$BASHPID" attempt r out
+# wine_capture <program> [args]: runs one of the project's test drivers, prints its output
+# without CRs, returns its exit code. Each driver writes "started" to stderr as its first act.
+# A run that failed without it never got as far as the program (a start lost inside Wine): that
+# is reported on stderr with Wine's error lines and the driver runs once more. A driver that
+# started and then failed or crashed is never run again. Test equipment only; the product
+# itself is never run twice behind a test's back.
+wine_capture() {
+  local err="$WINEPREFIX/capture-stderr.$BASHPID" attempt r out
   for attempt in 1 2; do
     set +e
-    out=$(WINEDEBUG=-all,err+all wine "$STANDIN_TOOL_WIN" "$@" </dev/null 2>"$err")
+    out=$(WINEDEBUG=-all,err+all wine "$@" </dev/null 2>"$err")
     r=$?
     set -e
-    [ "$r" -le 2 ] && [ -n "$out" ] && break
-    echo "tool $* (attempt $attempt): no answer, exit code $r" >&2
+    if [ "$r" -eq 0 ] || tr -d '\r' <"$err" | grep -qx started; then break; fi
+    echo "wine_capture: $* did not start, exit code $r (attempt $attempt)" >&2
     sed 's/^/  | /' "$err" >&2
   done
   rm -f "$err"
   if [ -n "$out" ]; then printf '%s\n' "$out" | tr -d '\r'; fi
   return "$r"
 }
+
+# tool <command> [args]: runs the stand-in tool, prints its output, returns its exit code.
+# Every answer of the tool is a line on standard output; its own failures (exit code 3) go to
+# standard error.
+tool() { wine_capture "$STANDIN_TOOL_WIN" "$@"; }
 
 # knobs <lines>: replaces the stand-ins' knobs file; the event log knobs of all three programs
 # always point at C:\standin-events.log so the checks can read what happened.

@@ -30,6 +30,8 @@ constexpr int EXIT_USAGE = 64;
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  // The test scripts tell a run that never got here from one that failed (tests/harness/e2e.sh).
+  std::fputs("started\n", stderr);
   if (argc >= 2) {
     for (const Command& command : COMMANDS) {
       if (command.name != argv[1]) continue;

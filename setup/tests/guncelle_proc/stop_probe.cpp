@@ -143,6 +143,8 @@ void time_steps() {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  // The test scripts tell a run that never got here from one that failed (tests/harness/e2e.sh).
+  std::fputs("started\n", stderr);
   if (argc < 3) {
     std::fprintf(stderr, "usage: stop_probe <log path> <operation> [args]\n");
     return 64;

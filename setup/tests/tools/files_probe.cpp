@@ -48,6 +48,8 @@ int report(const Status& status) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  // The test scripts tell a run that never got here from one that failed (tests/harness/e2e.sh).
+  std::fputs("started\n", stderr);
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.push_back(narrow(argv[i]));
   if (args.size() < 2) return 2;
