@@ -22,7 +22,9 @@ e2e_machine() {
   WINEPREFIX="$(korvanta_new_prefix "$E2E_NAME")"
   C="$WINEPREFIX/drive_c"
   if [ "${2:-}" == persistent ]; then
-    setsid wineserver -p </dev/null >/dev/null 2>&1 &
+    # Started as a daemon, wineserver returns once it accepts clients; a client started
+    # before that would start a server of its own that is not persistent.
+    setsid -w wineserver -p </dev/null >/dev/null 2>&1 || fail "wineserver -p for $E2E_NAME failed"
     wine cmd /c exit </dev/null >/dev/null 2>&1 || true
   fi
 }

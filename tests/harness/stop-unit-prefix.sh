@@ -4,6 +4,5 @@ export KORVANTA_WINE_ROOT="$1"
 prefix="$KORVANTA_WINE_ROOT/unit"
 if [ -d "$prefix" ]; then
   WINEPREFIX="$prefix" wineserver -k >/dev/null 2>&1
-  rm -f "$prefix/.wineserver.pid"
 fi
 exit 0
