@@ -19,7 +19,7 @@ name=bench-staging
 prefix=$(korvanta_new_prefix "$name")
 trap 'korvanta_drop_prefix "$name"' EXIT
 export WINEPREFIX="$prefix"
-WINEPREFIX="$prefix" wineserver -p 2>/dev/null || true
+korvanta_start_server
 
 bench="$prefix/drive_c/bench"
 mkdir -p "$bench/.update" "$bench/dd"

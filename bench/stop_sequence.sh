@@ -20,8 +20,7 @@ name="bench-stop-$$"
 export WINEPREFIX
 WINEPREFIX=$(korvanta_new_prefix "$name")
 trap 'korvanta_drop_prefix "$name"' EXIT
-setsid -w wineserver -p </dev/null >/dev/null 2>&1  # returns once the server accepts clients
-wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+korvanta_start_server
 mkdir -p "$WINEPREFIX/drive_c/probe"
 cp "$probe" "$WINEPREFIX/drive_c/probe/stop_probe.exe"
 probe_win='C:\probe\stop_probe.exe'

@@ -22,10 +22,7 @@ e2e_machine() {
   WINEPREFIX="$(korvanta_new_prefix "$E2E_NAME")"
   C="$WINEPREFIX/drive_c"
   if [ "${2:-}" == persistent ]; then
-    # Started as a daemon, wineserver returns once it accepts clients; a client started
-    # before that would start a server of its own that is not persistent.
-    setsid -w wineserver -p </dev/null >/dev/null 2>&1 || fail "wineserver -p for $E2E_NAME failed"
-    wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+    korvanta_start_server || fail "no persistent wineserver for $E2E_NAME"
   fi
 }
 
@@ -73,10 +70,8 @@ STANDIN_EVENTS_WIN='C:\standin-events.log'
 wine_capture() {
   local err="$WINEPREFIX/capture-stderr.$BASHPID" attempt r out
   for attempt in 1 2; do
-    set +e
-    out=$(WINEDEBUG=-all,err+all wine "$@" </dev/null 2>"$err")
-    r=$?
-    set -e
+    r=0
+    out=$(WINEDEBUG=-all,err+all wine "$@" </dev/null 2>"$err") || r=$?
     if [ "$r" -eq 0 ] || tr -d '\r' <"$err" | grep -qx started; then break; fi
     echo "wine_capture: $* did not start, exit code $r (attempt $attempt)" >&2
     sed 's/^/  | /' "$err" >&2

@@ -25,6 +25,17 @@ korvanta_ensure_template() {
   ) 9>"$KORVANTA_WINE_ROOT/template.lock"
 }
 
+# Gives $WINEPREFIX one persistent wineserver and its system processes. Started as a daemon,
+# wineserver returns once it accepts clients (0), or at once with 2 when the prefix already has
+# a server; only a new server gets the warm-up that starts the system processes. Both get
+# standard handles on /dev/null, so they never hold a pipe of a test open. Returns 0 or 2.
+korvanta_start_server() {
+  local started=0
+  setsid -w wineserver -p </dev/null >/dev/null 2>&1 || started=$?
+  if [ "$started" -eq 0 ]; then wine cmd /c exit </dev/null >/dev/null 2>&1 || true; fi
+  return "$started"
+}
+
 # Copies the template to $KORVANTA_WINE_ROOT/<name> (replacing an old copy); prints its path.
 korvanta_new_prefix() {
   local name="$1" prefix="$KORVANTA_WINE_ROOT/$1"

@@ -16,17 +16,8 @@ mkdir -p "$KORVANTA_WINE_ROOT"
     cp -a "$KORVANTA_WINE_ROOT/template" "$prefix"
     rm -f "$prefix/.ready"
   fi
-  # One persistent server for the whole run. Started as a daemon, wineserver returns once it
-  # accepts clients (exit code 0), or at once with exit code 2 when the prefix already has a
-  # server. Its system processes are started right after with standard handles on
-  # /dev/null, so no test's output pipe is held open by them.
-  set +e
-  WINEPREFIX="$prefix" setsid -w wineserver -p </dev/null >/dev/null 2>&1 9>&-
-  started=$?
-  set -e
-  if [ "$started" -eq 0 ]; then
-    WINEPREFIX="$prefix" wine cmd /c exit </dev/null >/dev/null 2>&1 9>&- || true
-  fi
+  # One persistent server for the whole run: the first test starts it, the others find it.
+  WINEPREFIX="$prefix" korvanta_start_server 9>&- || true
 ) 9>"$KORVANTA_WINE_ROOT/unit.lock"
 
 export WINEPREFIX="$prefix"
