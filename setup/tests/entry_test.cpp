@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "main/run_mode.h"
-#include "main/setup_log.h"
+#include "lib/setup_log.h"
 #include "main/silent_mode.h"
 #include "main/user_message.h"
 

@@ -6,7 +6,7 @@
 #include "config/config_paths.h"
 #include "config/config_store.h"
 #include "crypto/password_hash.h"
-#include "main/setup_log.h"
+#include "lib/setup_log.h"
 
 #include "config_test_support.h"
 

@@ -4,9 +4,9 @@
 
 #include "core/clock.h"
 #include "guncelle/file_lock.h"
-#include "guncelle/lock_os_fake.h"
+#include "fakes/lock_os_fake.h"
 #include "lock_temp_folder.h"
-#include "main/setup_log.h"
+#include "lib/setup_log.h"
 
 namespace korvanta::setup {
 namespace {

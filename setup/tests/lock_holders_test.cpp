@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "guncelle/lock_holders.h"
-#include "guncelle/lock_os_fake.h"
-#include "main/setup_log.h"
+#include "fakes/lock_os_fake.h"
+#include "lib/setup_log.h"
 
 namespace korvanta::setup {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstddef>
 
 #include "main/payload.h"
-#include "main/setup_log.h"
+#include "lib/setup_log.h"
 
 namespace korvanta::setup {
 namespace {

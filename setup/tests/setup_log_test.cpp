@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "core/text.h"
-#include "main/setup_log.h"
+#include "lib/setup_log.h"
 
 namespace korvanta::setup {
 namespace {

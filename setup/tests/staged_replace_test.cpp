@@ -7,7 +7,7 @@
 #include "core/clock.h"
 #include "guncelle/staged_replace.h"
 #include "lock_temp_folder.h"
-#include "main/setup_log.h"
+#include "lib/setup_log.h"
 
 namespace korvanta::setup {
 namespace {

@@ -8,7 +8,7 @@
 #include "guncelle/proc_system.h"
 #include "guncelle/process_control.h"
 #include "guncelle/process_inventory.h"
-#include "main/setup_log.h"
+#include "lib/setup_log.h"
 
 namespace korvanta::setup {
 

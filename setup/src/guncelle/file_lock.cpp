@@ -1,7 +1,7 @@
 #include "guncelle/file_lock.h"
 
 #include "guncelle/lock_os.h"
-#include "main/setup_log.h"
+#include "lib/setup_log.h"
 
 namespace korvanta::setup {
 

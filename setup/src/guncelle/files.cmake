@@ -9,11 +9,12 @@ add_library(korvanta_guncelle_files STATIC
   ${_files_src}/staged_replace.cpp
   ${_files_src}/file_version.cpp)
 target_include_directories(korvanta_guncelle_files PUBLIC ${CMAKE_SOURCE_DIR}/setup/src)
-target_link_libraries(korvanta_guncelle_files PUBLIC korvanta_core korvanta_setup_main rstrtmgr
+target_link_libraries(korvanta_guncelle_files PUBLIC korvanta_core korvanta_setup_lib rstrtmgr
                       version)
 
 # Scripted Restart Manager and file probe for tests (never linked into the installer).
-add_library(korvanta_guncelle_files_fakes STATIC ${_files_src}/lock_os_fake.cpp)
+add_library(korvanta_guncelle_files_fakes STATIC ${_files_tests}/fakes/lock_os_fake.cpp)
+target_include_directories(korvanta_guncelle_files_fakes PUBLIC ${_files_tests})
 target_link_libraries(korvanta_guncelle_files_fakes PUBLIC korvanta_guncelle_files)
 
 korvanta_add_gtest(lock_holders_test

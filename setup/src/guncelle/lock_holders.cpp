@@ -5,7 +5,7 @@
 
 #include "core/text.h"
 #include "guncelle/lock_os.h"
-#include "main/setup_log.h"
+#include "lib/setup_log.h"
 
 namespace korvanta::setup {
 

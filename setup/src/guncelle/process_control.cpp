@@ -4,7 +4,7 @@
 
 #include "core/text.h"
 #include "guncelle/proc_system.h"
-#include "main/setup_log.h"
+#include "lib/setup_log.h"
 
 namespace korvanta::setup {
 

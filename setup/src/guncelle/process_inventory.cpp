@@ -3,7 +3,7 @@
 #include "core/clock.h"
 #include "core/text.h"
 #include "guncelle/proc_system.h"
-#include "main/setup_log.h"
+#include "lib/setup_log.h"
 
 namespace korvanta::setup {
 

@@ -11,9 +11,7 @@ add_library(korvanta_guncelle_proc STATIC
   ${_proc_src}/component_shutdown.cpp
   ${_proc_src}/stop_sequence.cpp)
 target_include_directories(korvanta_guncelle_proc PUBLIC ${CMAKE_SOURCE_DIR}/setup/src)
-target_link_libraries(korvanta_guncelle_proc PUBLIC korvanta_core korvanta_setup_main
+target_link_libraries(korvanta_guncelle_proc PUBLIC korvanta_core korvanta_setup_lib
                       korvanta_guncelle_files korvanta_crash advapi32 ntdll)
 
-if(EXISTS ${_proc_tests}/tests.cmake)
-  include(${_proc_tests}/tests.cmake)
-endif()
+include(${_proc_tests}/tests.cmake)

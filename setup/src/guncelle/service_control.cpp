@@ -6,8 +6,8 @@
 #include "core/clock.h"
 #include "guncelle/proc_system.h"
 #include "guncelle/process_control.h"
-#include "main/install_layout.h"
-#include "main/setup_log.h"
+#include "lib/install_layout.h"
+#include "lib/setup_log.h"
 
 namespace korvanta::setup {
 

@@ -10,7 +10,7 @@
 #include "core/win_handle.h"
 #include "guncelle/file_lock.h"
 #include "guncelle/lock_os.h"
-#include "main/install_layout.h"
+#include "lib/install_layout.h"
 
 namespace korvanta::setup {
 

@@ -8,8 +8,8 @@
 #include "guncelle/process_control.h"
 #include "guncelle/process_inventory.h"
 #include "guncelle/service_control.h"
-#include "main/install_layout.h"
-#include "main/setup_log.h"
+#include "lib/install_layout.h"
+#include "lib/setup_log.h"
 
 namespace korvanta::setup {
 

@@ -1,7 +1,7 @@
 #include "main/entry.h"
 
 #include "main/identity_provisioning.h"
-#include "main/setup_log.h"
+#include "lib/setup_log.h"
 #include "main/silent_mode.h"
 #include "main/user_message.h"
 

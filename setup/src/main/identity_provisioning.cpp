@@ -5,7 +5,7 @@
 #include "config/unicode_text.h"
 #include "core/text.h"
 #include "crypto/password_hash.h"
-#include "main/setup_log.h"
+#include "lib/setup_log.h"
 
 namespace korvanta::setup {
 

@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "core/text.h"
-#include "main/install_layout.h"
+#include "lib/install_layout.h"
 #include "main/payload.h"
 
 namespace korvanta::setup {

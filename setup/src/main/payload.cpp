@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "main/install_layout.h"
-#include "main/setup_log.h"
+#include "lib/install_layout.h"
+#include "lib/setup_log.h"
 
 // Defined by the assembler file the build generates (.incbin of each embedded file).
 extern "C" {

@@ -1,6 +1,6 @@
 #include "main/silent_mode.h"
 
-#include "main/setup_log.h"
+#include "lib/setup_log.h"
 
 namespace korvanta::setup {
 

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "core/text.h"
-#include "main/install_layout.h"
+#include "lib/install_layout.h"
 
 namespace korvanta::setup::testing {
 

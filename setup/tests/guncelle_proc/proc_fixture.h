@@ -8,7 +8,7 @@
 
 #include "core/clock.h"
 #include "fake_proc_system.h"
-#include "main/setup_log.h"
+#include "lib/setup_log.h"
 
 namespace korvanta::setup::testing {
 

@@ -31,8 +31,8 @@
 #include "guncelle/process_inventory.h"
 #include "guncelle/service_control.h"
 #include "guncelle/stop_sequence.h"
-#include "main/install_layout.h"
-#include "main/setup_log.h"
+#include "lib/install_layout.h"
+#include "lib/setup_log.h"
 
 namespace {
 

@@ -23,19 +23,15 @@ target_link_options(stop_probe PRIVATE -municode)
 
 # End-to-end checks of the stop sequence on Wine machines of their own, with the stand-in
 # programs (and the Restart Manager stand-in for the foreign holder).
-if(TARGET standins)
-  set(_stop_e2e ${CMAKE_SOURCE_DIR}/tests/e2e)
-  foreach(script stop_basic stop_forced stop_outside)
-    add_test(NAME ${script}
-             COMMAND bash ${_stop_e2e}/${script}.sh ${KORVANTA_WINE_ROOT}
-                     $<TARGET_FILE:stop_probe> ${CMAKE_BINARY_DIR}/standins)
-    set_tests_properties(${script} PROPERTIES LABELS e2e TIMEOUT 300)
-  endforeach()
-  if(TARGET korvanta_rm_standin)
-    add_test(NAME stop_foreign_holder
-             COMMAND bash ${_stop_e2e}/stop_foreign_holder.sh ${KORVANTA_WINE_ROOT}
-                     $<TARGET_FILE:stop_probe> ${CMAKE_BINARY_DIR}/standins
-                     $<TARGET_FILE:korvanta_rm_standin>)
-    set_tests_properties(stop_foreign_holder PROPERTIES LABELS e2e TIMEOUT 300)
-  endif()
-endif()
+set(_stop_e2e ${CMAKE_SOURCE_DIR}/tests/e2e)
+foreach(script stop_basic stop_forced stop_outside)
+  add_test(NAME ${script}
+           COMMAND bash ${_stop_e2e}/${script}.sh ${KORVANTA_WINE_ROOT}
+                   $<TARGET_FILE:stop_probe> ${CMAKE_BINARY_DIR}/standins)
+  set_tests_properties(${script} PROPERTIES LABELS e2e TIMEOUT 300)
+endforeach()
+add_test(NAME stop_foreign_holder
+         COMMAND bash ${_stop_e2e}/stop_foreign_holder.sh ${KORVANTA_WINE_ROOT}
+                 $<TARGET_FILE:stop_probe> ${CMAKE_BINARY_DIR}/standins
+                 $<TARGET_FILE:korvanta_rm_standin>)
+set_tests_properties(stop_foreign_holder PROPERTIES LABELS e2e TIMEOUT 300)

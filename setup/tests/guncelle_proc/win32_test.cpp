@@ -16,7 +16,7 @@
 #include "guncelle/process_inventory.h"
 #include "guncelle/process_table.h"
 #include "guncelle/service_control.h"
-#include "main/setup_log.h"
+#include "lib/setup_log.h"
 
 namespace korvanta::setup {
 namespace {

@@ -29,7 +29,7 @@
 #include "guncelle/file_lock.h"
 #include "guncelle/lock_holders.h"
 #include "guncelle/staged_replace.h"
-#include "main/setup_log.h"
+#include "lib/setup_log.h"
 
 using namespace korvanta;
 using namespace korvanta::setup;

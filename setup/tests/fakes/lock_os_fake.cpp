@@ -1,4 +1,4 @@
-#include "guncelle/lock_os_fake.h"
+#include "fakes/lock_os_fake.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "main/setup_log.h"
+#include "lib/setup_log.h"
 
 #include <windows.h>
 
@@ -6,7 +6,7 @@
 
 #include "core/text.h"
 #include "core/win_handle.h"
-#include "main/install_layout.h"
+#include "lib/install_layout.h"
 
 namespace korvanta::setup {
 
