@@ -1,6 +1,7 @@
 #include "main/entry.h"
 
 #include "main/identity_provisioning.h"
+#include "main/launch_application.h"
 #include "lib/setup_log.h"
 #include "main/silent_mode.h"
 #include "main/user_message.h"
@@ -15,6 +16,7 @@ int run_entry(std::span<const std::wstring> args) {
     case RunMode::Silent: {
       SilentSteps steps;
       steps.keep_saved_identity = keep_saved_identity;
+      steps.launch_application = launch_application;
       return run_silent(steps);
     }
     case RunMode::Interactive:
