@@ -10,6 +10,7 @@
 
 #include "config/app_config.h"
 #include "core/failure.h"
+#include "lib/device_name.h"  // normalize_device_name, shared with the installer window
 
 #include <optional>
 #include <string>
@@ -31,10 +32,6 @@ IdentityDefaults identity_defaults(const AppConfig& config);
 
 // %COMPUTERNAME%, or "ZORV-PC" when it is not set or not valid Unicode.
 std::string default_device_name();
-
-// Upper-case ASCII letters, digits and "-": blanks become "-", Turkish letters fold to their
-// ASCII base letter, a-z are upper-cased, every other character is dropped. May be empty.
-std::string normalize_device_name(std::string_view name);
 
 // Stores the normalized, trimmed name as display_name and alias, sets autostart, and replaces
 // the password hash when a password is given (taken exactly as entered).
