@@ -1,10 +1,13 @@
 #include "main/entry.h"
 
 #include "main/identity_provisioning.h"
+#include "main/install_transaction.h"
 #include "main/launch_application.h"
 #include "lib/setup_log.h"
 #include "main/silent_mode.h"
+#include "main/payload.h"
 #include "main/user_message.h"
+#include "pencere/window_flow.h"
 
 namespace korvanta::setup {
 
@@ -19,8 +22,17 @@ int run_entry(std::span<const std::wstring> args) {
       steps.launch_application = launch_application;
       return run_silent(steps);
     }
-    case RunMode::Interactive:
-      return run_setup_window();
+    case RunMode::Interactive: {
+      WindowFlow flow;
+      flow.install = run_install_transaction;
+      flow.apply_identity = apply_identity;
+      flow.keep_saved_identity = keep_saved_identity;
+      flow.launch_application = launch_application;
+      flow.user_message = user_message;
+      flow.show_failure_box = show_failure_box;
+      flow.logo = embedded_logo();
+      return run_setup_window(flow);
+    }
   }
   return EXIT_OK;
 }
@@ -28,12 +40,5 @@ int run_entry(std::span<const std::wstring> args) {
 // The removal steps are assembled from the stop sequence and registration pieces as they land;
 // until then the uninstall records that it removed nothing.
 void run_uninstall() { setup_log("[SETUP] uninstall bu surumde yok, hicbir sey kaldirilmadi"); }
-
-// The installer window arrives with its own work; until then the interactive mode says so
-// instead of pretending to install.
-int run_setup_window() {
-  show_failure_box("Korvanta kurulum penceresi bu sürümde yok. Sessiz kurulum için --sessiz kullanın.");
-  return EXIT_FAILED;
-}
 
 }  // namespace korvanta::setup

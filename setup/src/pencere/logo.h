@@ -1,0 +1,50 @@
+// The product logo above the window's title: the embedded JPEG decoded once with the Windows
+// Imaging Component, its dark background made transparent, cropped to what is visible and kept
+// as a premultiplied top-down 32-bit DIB section; each paint stretches it with AlphaBlend. Any
+// failure means no logo, silently: the window works without one.
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "pencere/gdi_handles.h"
+#include "pencere/layout.h"
+
+namespace korvanta::setup {
+
+inline constexpr std::uint32_t LOGO_MAX_SIDE = 4096;
+inline constexpr std::uint8_t LOGO_DARK_MAX = 27;       // per colour byte, inclusive
+inline constexpr std::uint8_t LOGO_VISIBLE_ALPHA = 21;  // inclusive
+
+// Premultiplied BGRA pixels, rows top-down, width * 4 bytes per row.
+struct LogoPixels {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> bgra;
+};
+
+// Whether a decoded image of this size is taken at all (1 ... 4096 each way).
+bool logo_size_allowed(std::uint32_t width, std::uint32_t height);
+
+// Makes every pixel whose blue, green and red are all dark fully zero, then crops to the
+// bounding box of the pixels whose alpha is visible. None when that box is empty or only one
+// row or one column high.
+std::optional<LogoPixels> key_and_crop(LogoPixels image);
+
+struct LogoBitmap {
+  GdiBitmap bitmap;
+  int width = 0;
+  int height = 0;
+};
+
+std::optional<LogoBitmap> load_logo(HWND window, std::span<const std::byte> jpeg);
+
+// Stretches the whole bitmap into `target` (alpha-blended).
+void draw_logo(HDC dc, const Box& target, const LogoBitmap& logo);
+
+}  // namespace korvanta::setup

@@ -1,0 +1,36 @@
+#include "pencere/worker_thread.h"
+
+#include <windows.h>
+
+#include <system_error>
+#include <thread>
+
+namespace korvanta::setup {
+
+namespace {
+
+// SetThreadDescription exists from Windows 10 1607 on and is missing from the MinGW headers.
+void name_current_thread(const wchar_t* name) {
+  using SetDescription = HRESULT(WINAPI*)(HANDLE, PCWSTR);
+  const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+  if (kernel == nullptr) return;
+  const auto set = reinterpret_cast<SetDescription>(
+      reinterpret_cast<void (*)()>(GetProcAddress(kernel, "SetThreadDescription")));
+  if (set != nullptr) set(GetCurrentThread(), name);
+}
+
+}  // namespace
+
+bool start_named_thread(const wchar_t* name, std::function<void()> work) {
+  try {
+    std::thread([name, work = std::move(work)] {
+      name_current_thread(name);
+      work();
+    }).detach();
+    return true;
+  } catch (const std::system_error&) {
+    return false;
+  }
+}
+
+}  // namespace korvanta::setup
