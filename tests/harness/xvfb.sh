@@ -1,10 +1,11 @@
 # A private X display for tests that open windows (sourced, bash). Sets DISPLAY; the server is
 # stopped by korvanta_stop_xvfb (call it from the test's EXIT trap).
+# korvanta_start_xvfb [WxHxDEPTH]: the screen, 1280x800x24 unless given.
 korvanta_start_xvfb() {
   local fifo
   fifo=$(mktemp -u)
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${1:-1280x800x24}" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
   KORVANTA_XVFB_PID=$!
   local number
   read -r -t 20 number <"$fifo" || { rm -f "$fifo"; echo "Xvfb did not start" >&2; return 1; }

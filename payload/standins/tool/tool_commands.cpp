@@ -235,4 +235,16 @@ int kill_processes(const Args& args) {
   return 0;
 }
 
+int print_foreground(const Args&) {
+  const HWND window = GetForegroundWindow();
+  if (window == nullptr) {
+    print("-");
+    return 0;
+  }
+  wchar_t title[512] = {};
+  GetWindowTextW(window, title, 512);
+  print(narrow(title));
+  return 0;
+}
+
 }  // namespace korvanta::standin::tool

@@ -23,5 +23,6 @@ int wait_service(const Args& args);     // <service> <STATE> <ms>: 0 reached, 1 
 int wait_process(const Args& args);     // <name> present|absent <ms>: 0 reached, 1 timed out
 int print_pids(const Args& args);       // <name>: pids, one line, "[]" when none
 int kill_processes(const Args& args);   // <name>: terminates each with exit code 1
+int print_foreground(const Args& args); // the foreground window's title, "-" when there is none
 
 }  // namespace korvanta::standin::tool
