@@ -4,6 +4,7 @@
 #include "main/launch_application.h"
 #include "lib/setup_log.h"
 #include "main/silent_mode.h"
+#include "main/uninstall.h"
 #include "main/user_message.h"
 
 namespace korvanta::setup {
@@ -24,10 +25,6 @@ int run_entry(std::span<const std::wstring> args) {
   }
   return EXIT_OK;
 }
-
-// The removal steps are assembled from the stop sequence and registration pieces as they land;
-// until then the uninstall records that it removed nothing.
-void run_uninstall() { setup_log("[SETUP] uninstall bu surumde yok, hicbir sey kaldirilmadi"); }
 
 // The installer window arrives with its own work; until then the interactive mode says so
 // instead of pretending to install.

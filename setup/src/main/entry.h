@@ -10,9 +10,6 @@ namespace korvanta::setup {
 
 int run_entry(std::span<const std::wstring> args);
 
-// Uninstall mode: best effort from end to end; never fails.
-void run_uninstall();
-
 // Interactive mode: the installer window; returns the process exit code.
 int run_setup_window();
 
