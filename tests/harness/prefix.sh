@@ -22,6 +22,13 @@ korvanta_ensure_template() {
       WINEPREFIX="$template" wineserver -w
       touch "$template/.ready"
     fi
+    # Wine links the user's Desktop, Documents, ... to the Unix home folder: the machine's
+    # shortcuts and files would land outside the prefix and be shared by every test. Each
+    # machine gets folders of its own.
+    local link
+    for link in "$template"/drive_c/users/*/*; do
+      if [ -L "$link" ]; then rm -f "$link" && mkdir -p "$link"; fi
+    done
   ) 9>"$KORVANTA_WINE_ROOT/template.lock"
 }
 

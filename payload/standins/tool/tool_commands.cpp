@@ -152,6 +152,21 @@ int hold_file(const Args& args) {
   return 0;
 }
 
+int hold_file_when(const Args& args) {
+  // A tight poll: the moment to catch can be a few milliseconds long.
+  print("waiting");
+  const Millis limit = millis_arg(args[2]);
+  const Millis start = clock().now();
+  while (GetFileAttributesW(args[0].c_str()) == INVALID_FILE_ATTRIBUTES) {
+    if (clock().now() - start > limit) {
+      print("trigger never appeared");
+      return 1;
+    }
+    Sleep(1);
+  }
+  return hold_file({args[1], args[2]});
+}
+
 int probe_mutex(const Args& args) {
   UniqueHandle mutex(CreateMutexW(nullptr, FALSE, args[0].c_str()));
   if (!mutex) return report_failure("probe-mutex", Failure::last_os_error());

@@ -14,6 +14,8 @@ int signal_event(const Args& args);     // <event>: 0 set, 2 no such event
 int hold_event(const Args& args);       // <event> <ms> [set]
 int hold_mutex(const Args& args);       // <mutex> <ms>
 int hold_file(const Args& args);        // <path> <ms>: read access, read sharing only
+// <trigger path> <path> <ms>: once something exists at the trigger path, hold-file <path> <ms>.
+int hold_file_when(const Args& args);
 int probe_mutex(const Args& args);      // <mutex>: prints FREE (0) or HELD (1)
 int file_locked(const Args& args);      // <path>: prints FREE (0) or LOCKED (1)
 int print_versions(const Args& args);   // <file>...: "<a.b.c.d or -> <file>" per file

@@ -6,6 +6,7 @@
 #include "lib/setup_log.h"
 #include "main/silent_mode.h"
 #include "main/payload.h"
+#include "main/uninstall.h"
 #include "main/user_message.h"
 #include "pencere/window_flow.h"
 
@@ -24,7 +25,7 @@ int run_entry(std::span<const std::wstring> args) {
     }
     case RunMode::Interactive: {
       WindowFlow flow;
-      flow.install = run_install_transaction;
+      flow.install = [](const ProgressReporter& report) { return run_install_transaction(report); };
       flow.apply_identity = apply_identity;
       flow.keep_saved_identity = keep_saved_identity;
       flow.launch_application = launch_application;
@@ -36,9 +37,5 @@ int run_entry(std::span<const std::wstring> args) {
   }
   return EXIT_OK;
 }
-
-// The removal steps are assembled from the stop sequence and registration pieces as they land;
-// until then the uninstall records that it removed nothing.
-void run_uninstall() { setup_log("[SETUP] uninstall bu surumde yok, hicbir sey kaldirilmadi"); }
 
 }  // namespace korvanta::setup

@@ -10,7 +10,4 @@ namespace korvanta::setup {
 
 int run_entry(std::span<const std::wstring> args);
 
-// Uninstall mode: best effort from end to end; never fails.
-void run_uninstall();
-
 }  // namespace korvanta::setup

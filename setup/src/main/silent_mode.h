@@ -16,7 +16,8 @@ inline constexpr int EXIT_FAILED = 2;
 
 // The steps the silent mode runs, replaceable in tests.
 struct SilentSteps {
-  std::function<Result<FilesReady>(const ProgressReporter&)> install = run_install_transaction;
+  std::function<Result<FilesReady>(const ProgressReporter&)> install =
+      [](const ProgressReporter& report) { return run_install_transaction(report); };
   std::function<Status()> keep_saved_identity;
   std::function<void(const std::string& app_path)> launch_application;
 };

@@ -1,12 +1,9 @@
-// RAII owners for what the window takes from GDI and COM: GDI objects, memory and window device
-// contexts, selections into a device context, a paint pass, COM interfaces and the COM
-// apartment. Each is released on every path, in reverse order of taking.
+// RAII owners for what the window takes from GDI: GDI objects, memory and window device
+// contexts, selections into a device context and a paint pass. Each is released on every path,
+// in reverse order of taking. (COM owners: core/com.h.)
 #pragma once
 
 #include <windows.h>
-#include <unknwn.h>
-
-#include <utility>
 
 #include "core/win_handle.h"
 
@@ -78,53 +75,6 @@ class PaintPass {
   HWND window_;
   PAINTSTRUCT paint_{};
   HDC dc_ = nullptr;
-};
-
-// An owned COM interface pointer.
-template <class T>
-class ComPtr {
- public:
-  ComPtr() = default;
-  ~ComPtr() { reset(); }
-  ComPtr(ComPtr&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
-  ComPtr& operator=(ComPtr&& other) noexcept {
-    if (this != &other) {
-      reset();
-      p_ = std::exchange(other.p_, nullptr);
-    }
-    return *this;
-  }
-  ComPtr(const ComPtr&) = delete;
-  ComPtr& operator=(const ComPtr&) = delete;
-
-  T* get() const { return p_; }
-  T* operator->() const { return p_; }
-  explicit operator bool() const { return p_ != nullptr; }
-  T** put() {
-    reset();
-    return &p_;
-  }
-  void** put_void() { return reinterpret_cast<void**>(put()); }
-  void reset() {
-    if (p_) std::exchange(p_, nullptr)->Release();
-  }
-
- private:
-  T* p_ = nullptr;
-};
-
-// CoInitializeEx for the calling thread, undone when it succeeded (S_OK or S_FALSE).
-class ComApartment {
- public:
-  ComApartment() : result_(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
-  ~ComApartment() {
-    if (SUCCEEDED(result_)) ::CoUninitialize();
-  }
-  ComApartment(const ComApartment&) = delete;
-  ComApartment& operator=(const ComApartment&) = delete;
-
- private:
-  HRESULT result_;
 };
 
 }  // namespace korvanta::setup

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/com.h"
+
 namespace korvanta::setup {
 
 bool logo_size_allowed(std::uint32_t width, std::uint32_t height) {

@@ -1,0 +1,85 @@
+#include "main/install_system.h"
+
+#include <cstdint>
+
+#include "guncelle/file_lock.h"
+#include "guncelle/file_version.h"
+#include "guncelle/named_objects.h"
+#include "guncelle/process_inventory.h"
+#include "guncelle/service_control.h"
+#include "guncelle/staged_replace.h"
+#include "guncelle/stop_sequence.h"
+#include "lib/install_layout.h"
+#include "main/install_folder.h"
+#include "main/legacy_cleanup.h"
+#include "main/registry_entries.h"
+#include "main/service_bringup.h"
+#include "main/shortcuts.h"
+
+namespace korvanta::setup {
+
+namespace {
+
+class RealInstallSystem final : public InstallSystem {
+ public:
+  Status check_payloads() override { return setup::check_payloads(); }
+  Status create_install_folder() override { return setup::create_install_folder(); }
+  void log_payload_versions() override { setup::log_payload_versions(); }
+  std::string file_version(const std::string& path) override { return setup::file_version(path); }
+  Status stop_running_product() override { return setup::stop_running_product(); }
+  Result<std::string> stage_payload_file(const PayloadEntry& entry) override {
+    const std::span<const std::uint8_t> bytes(
+        reinterpret_cast<const std::uint8_t*>(entry.bytes.data()), entry.bytes.size());
+    return setup::stage_payload_file(staging_dir(), std::string(entry.installed_name), bytes);
+  }
+  Status wait_files_unlocked(const std::vector<std::string>& paths) override {
+    return setup::wait_files_unlocked(paths);
+  }
+  Status schedule_replace_at_reboot(const std::string& staged, const std::string& target) override {
+    return setup::schedule_replace_at_reboot(staged, target);
+  }
+  Status replace_when_unlocked(const std::string& staged, const std::string& target) override {
+    return setup::replace_when_unlocked(staged, target);
+  }
+  void copy_installer_into_install_folder() override {
+    setup::copy_installer_into_install_folder();
+  }
+  void remove_legacy_files() override { setup::remove_legacy_files(std::string(INSTALL_DIR)); }
+  void clean_old_install_folders() override { setup::clean_old_install_folders(); }
+  bool verify_installed_version(const std::string& path) override {
+    return setup::verify_installed_version(path);
+  }
+  Status register_service(const std::string& service_path) override {
+    return setup::register_service(service_path);
+  }
+  bool service_is_running() override { return setup::service_is_running(); }
+  bool wait_for_agent_process(int timeout_ms) override {
+    return setup::wait_for_agent_process(timeout_ms);
+  }
+  void remove_shortcuts() override { setup::remove_shortcuts(); }
+  Status create_shortcuts(const std::string& app_path) override {
+    return setup::create_shortcuts(app_path);
+  }
+  void delete_legacy_uninstall_keys() override { setup::delete_legacy_uninstall_keys(); }
+  Status write_uninstall_entry(const std::string& setup_copy_path) override {
+    return setup::write_uninstall_entry(setup_copy_path);
+  }
+  void delete_staging_and_backups() override { setup::delete_staging_and_backups(); }
+  std::size_t ui_process_count() override { return setup::ui_process_count(); }
+  bool wait_single_instance_free(int timeout_ms) override {
+    return setup::wait_single_instance_free(timeout_ms);
+  }
+  Status write_autostart(const std::string& app_path) override {
+    return setup::write_autostart(app_path);
+  }
+  Result<LoadedConfig> load_or_create_config() override { return korvanta::load_or_create_config(); }
+};
+
+}  // namespace
+
+InstallSystem& real_install_system() {
+  static RealInstallSystem system;
+  return system;
+}
+
+}  // namespace korvanta::setup

@@ -1,0 +1,183 @@
+// The install flow's Win32 pieces on a real (Wine) system: child command lines as the runtime
+// reads them back, errors of programs that cannot start, canonical paths for the self-copy,
+// the install folder's creation errors, the uninstall entry's exact values, legacy cleanup and
+// the recursive deletion of the staging folder.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <string>
+#include <vector>
+
+#include "config/file_io.h"
+#include "config_test_support.h"
+#include "core/text.h"
+#include "core/win_handle.h"
+#include "lib/setup_log.h"
+#include "main/child_process.h"
+#include "main/install_folder.h"
+#include "main/legacy_cleanup.h"
+#include "main/registry_entries.h"
+#include "main/service_bringup.h"
+
+namespace korvanta::setup {
+namespace {
+
+using korvanta::testing::TempDir;
+using korvanta::testing::spit;
+using korvanta::testing::exists;
+
+std::string system_program(const char* name) {
+  wchar_t folder[MAX_PATH];
+  const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+  return narrow(std::wstring_view(folder, length)) + "\\" + name;
+}
+
+TEST(ChildProcess, CommandLineIsReadBackAsTheSameArguments) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--install-elevated", "--source", "C:\\Program Files\\Korvanta\\KorvantaService.exe"},
+      {"--uninstall"},
+      {"a\"b", "tail\\", "with space\\", "", "x\\\\\"y", "ş ğ"},
+  };
+  const std::string program = "C:\\Program Files\\Korvanta\\KorvantaService.exe";
+  for (const auto& args : cases) {
+    const std::wstring line = build_command_line(program, args);
+    int count = 0;
+    LocalMem parsed(reinterpret_cast<HLOCAL>(CommandLineToArgvW(line.c_str(), &count)));
+    ASSERT_TRUE(parsed.valid());
+    wchar_t** argv = reinterpret_cast<wchar_t**>(parsed.get());
+    ASSERT_EQ(count, static_cast<int>(args.size()) + 1) << narrow(line);
+    EXPECT_EQ(narrow(argv[0]), program);
+    for (std::size_t i = 0; i < args.size(); ++i) EXPECT_EQ(narrow(argv[i + 1]), args[i]) << narrow(line);
+  }
+  EXPECT_EQ(build_command_line(program, {"--uninstall"}),
+            L"\"C:\\Program Files\\Korvanta\\KorvantaService.exe\" --uninstall");
+}
+
+TEST(ChildProcess, ExitCodeOfARealChildAndTheSystemErrorOfAMissingOne) {
+  const Result<std::uint32_t> code = run_and_wait(system_program("cmd.exe"), {"/c", "exit", "7"});
+  ASSERT_TRUE(code.has_value()) << code.error().full_text();
+  EXPECT_EQ(*code, 7u);
+
+  TempDir dir;
+  const std::string missing = dir.path("KorvantaService.exe");
+  const Result<std::uint32_t> none = run_and_wait(missing, {});
+  ASSERT_FALSE(none.has_value());
+  EXPECT_EQ(none.error().top_text(), Failure::os_error(ERROR_FILE_NOT_FOUND).top_text());
+  // The registration reports the system's error, not the service program's refusal.
+  const Status registration = register_service(missing);
+  ASSERT_FALSE(registration.has_value());
+  EXPECT_EQ(registration.error().os_code(), static_cast<std::uint32_t>(ERROR_FILE_NOT_FOUND));
+}
+
+TEST(InstallFolder, CanonicalPathsOfTheSameFileAreEqualAndAMissingFileHasNone) {
+  TempDir dir;
+  const std::string file = dir.path("KorvantaSetup.exe");
+  spit(file, "x");
+  std::string other_spelling = ascii_lower(file);
+  for (char& c : other_spelling) {
+    if (c == '\\') c = '/';
+  }
+  const auto canonical = canonical_path(file);
+  ASSERT_TRUE(canonical.has_value());
+  EXPECT_EQ(canonical_path(other_spelling), canonical);
+  EXPECT_EQ(canonical_path(dir.path("missing.exe")), std::nullopt);
+  EXPECT_NE(canonical_path(dir.path("missing.exe")), canonical);
+  EXPECT_NE(own_executable_path(), std::nullopt);
+}
+
+TEST(InstallFolder, CreationErrorsCarryTheSystemsCodeAndMessage) {
+  TempDir dir;
+  spit(dir.path("file"), "x");
+  for (const std::string& path : {dir.path("file"), dir.path("file") + "\\sub\\deeper"}) {
+    const Status made = create_dir_all(path);
+    ASSERT_FALSE(made.has_value()) << path;
+    const std::uint32_t code = made.error().os_code();
+    EXPECT_EQ(code, static_cast<std::uint32_t>(ERROR_ALREADY_EXISTS)) << path;
+    EXPECT_EQ(made.error().top_text(), Failure::os_error(code).top_text());
+  }
+  EXPECT_TRUE(create_dir_all(dir.path("a\\b\\c")).has_value());
+  EXPECT_TRUE(create_dir_all(dir.path("a\\b\\c")).has_value());
+}
+
+TEST(InstallFolder, DeleteTreeRemovesNestedAndReadOnlyContent) {
+  TempDir dir;
+  const std::string staging = dir.path(".update");
+  spit(staging + "\\Korvanta.exe", "a");
+  spit(staging + "\\deep\\er\\file.bin", "b");
+  SetFileAttributesW(widen(staging + "\\Korvanta.exe").c_str(), FILE_ATTRIBUTE_READONLY);
+  delete_tree(staging);
+  EXPECT_FALSE(exists(staging));
+  delete_tree(staging);  // a missing folder is no error
+}
+
+TEST(RegistryEntries, UninstallEntryHoldsExactlySevenValuesWithCountedTerminators) {
+  const std::string copy = "C:\\Program Files\\Korvanta\\KorvantaSetup.exe";
+  ASSERT_TRUE(write_uninstall_entry(copy).has_value());
+  ASSERT_TRUE(write_uninstall_entry(copy).has_value());  // a second install keeps one key
+  RegKey key;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, widen(UNINSTALL_KEY).c_str(), 0, KEY_READ, key.put()),
+            ERROR_SUCCESS);
+  struct Value {
+    std::string name;
+    DWORD type;
+    std::string text;  // REG_SZ data
+    DWORD number;      // REG_DWORD data
+  } expected[] = {
+      {"DisplayName", REG_SZ, "Korvanta", 0},
+      {"DisplayVersion", REG_SZ, "0.31.55", 0},
+      {"Publisher", REG_SZ, "ZORV", 0},
+      {"InstallLocation", REG_SZ, "C:\\Program Files\\Korvanta", 0},
+      {"UninstallString", REG_SZ, "\"" + copy + "\" --uninstall", 0},
+      {"NoModify", REG_DWORD, "", 0},
+      {"NoRepair", REG_DWORD, "", 0},
+  };
+  // The registry keeps values sorted by name (the write order is not observable): each is
+  // looked up by name, and the key holds these seven and nothing else.
+  for (const Value& want : expected) {
+    DWORD type = 0;
+    BYTE data[1024];
+    DWORD size = sizeof(data);
+    ASSERT_EQ(RegQueryValueExW(key.get(), widen(want.name).c_str(), nullptr, &type, data, &size),
+              ERROR_SUCCESS) << want.name;
+    EXPECT_EQ(type, want.type) << want.name;
+    if (want.type == REG_SZ) {
+      const std::wstring text = widen(want.text);
+      EXPECT_EQ(size, (text.size() + 1) * sizeof(wchar_t)) << want.name;
+      EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(data)), text) << want.name;
+    } else {
+      EXPECT_EQ(size, sizeof(DWORD)) << want.name;
+      EXPECT_EQ(*reinterpret_cast<const DWORD*>(data), want.number) << want.name;
+    }
+  }
+  DWORD value_count = 0, subkey_count = 0;
+  ASSERT_EQ(RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, &subkey_count, nullptr, nullptr,
+                             &value_count, nullptr, nullptr, nullptr, nullptr),
+            ERROR_SUCCESS);
+  EXPECT_EQ(value_count, std::size(expected));
+  EXPECT_EQ(subkey_count, 0u);
+  key.reset();
+  delete_uninstall_entry();
+  EXPECT_NE(RegOpenKeyExW(HKEY_LOCAL_MACHINE, widen(UNINSTALL_KEY).c_str(), 0, KEY_READ, key.put()),
+            ERROR_SUCCESS);
+}
+
+TEST(LegacyCleanup, ExistingLegacyFilesAreDeletedAndLogged) {
+  TempDir dir;
+  spit(dir.path("zorv-remote.exe"), "old");
+  spit(dir.path("Korvanta.exe.tmp"), "old");
+  spit(dir.path("Korvanta.exe"), "current");
+  ScopedLogCapture capture;
+  remove_legacy_files(dir.path());
+  EXPECT_EQ(capture.lines(), (std::vector<std::string>{
+                                 "[SETUP] legacy removed " + dir.path("zorv-remote.exe"),
+                                 "[SETUP] legacy removed " + dir.path("Korvanta.exe.tmp"),
+                             }));
+  EXPECT_FALSE(exists(dir.path("zorv-remote.exe")));
+  EXPECT_FALSE(exists(dir.path("Korvanta.exe.tmp")));
+  EXPECT_TRUE(exists(dir.path("Korvanta.exe")));
+}
+
+}  // namespace
+}  // namespace korvanta::setup

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# A first silent install on a clean machine, then a reinstall of the same version while the
+# desktop application, the agent and the service run, then the uninstall as the list of
+# installed programs starts it, and an uninstall where nothing is installed.
+source "$(dirname "$0")/lib.sh"
+install_machine install-silent
+
+echo "== first install"
+run_installer --sessiz
+check_installed "-"
+run_has "[SETUP] app_payload_version=$VERSION service_payload_version=$VERSION agent_payload_version=$VERSION app_bytes=$(stat -c %s "$STANDINS/Korvanta.exe") service_bytes=$(stat -c %s "$STANDINS/KorvantaService.exe") agent_bytes=$(stat -c %s "$STANDINS/KorvantaAgent.exe")"
+# Nothing ran, so nothing was killed and no marker was needed.
+run_lacks "shutdown_method="
+# The launch line of a first run is lost: the install folder did not exist yet.
+check "first line of a first install" "[SETUP] app_payload_version=" "$(head -n 1 "$SETUP_LOG" | cut -c1-29)"
+config_before=$(sha256sum <"$C/users/$WINE_USER/AppData/Roaming/ZORV-REMOTE/config.json")
+
+echo "== reinstall over the running product"
+knobs ""  # from here on the stand-ins log what happens to them
+# The application started by the first install was started before the event log was set up:
+# put a logging one in its place.
+tool kill Korvanta.exe >/dev/null
+start_bg "$APP_WIN"
+wait_event "^app pid=[0-9]+ waiting for shutdown event" 10000 || fail "application did not start"
+run_installer --sessiz
+check_installed "$VERSION"
+check "first line of a later run" "[SETUP] launch_args=--sessiz launch_mode=SILENT" "$(run_log | head -n 1)"
+check "both runs' lines kept" 2 "$(grep -c '^UPGRADE SUMMARY$' "$SETUP_LOG")"
+check "line ends" "LF only" "$(grep -q $'\r' "$SETUP_LOG" && echo CR found || echo LF only)"
+# Stopped politely: the service through the service manager, the agent and the application
+# through their shutdown events, the application with an expected-shutdown marker first.
+run_has "[SETUP SERVICE] initial_state=RUNNING pid=$(run_log | sed -nE 's/^\[SETUP SERVICE\] initial_state=RUNNING pid=([0-9]+)$/\1/p')"
+check "service stopped by the service manager" yes "$(grep -q '^service pid=[0-9]* stop requested$' "$EVENTS" && echo yes || echo no)"
+check "agent left on its event" yes "$(grep -q '^agent pid=[0-9]* shutdown event seen$' "$EVENTS" && echo yes || echo no)"
+check "application left on its event" yes "$(grep -q '^app pid=[0-9]* shutdown event seen$' "$EVENTS" && echo yes || echo no)"
+run_lacks "shutdown_method=(TerminateProcess|ui-force|service-pid)"
+markers=$(find "$C" -name expected-shutdown.json | wc -l)
+check "expected-shutdown markers written" yes "$([ "$markers" -ge 1 ] && echo yes || echo no)"
+check "config.json kept" "$config_before" "$(sha256sum <"$C/users/$WINE_USER/AppData/Roaming/ZORV-REMOTE/config.json")"
+
+echo "== uninstall, as the uninstall entry starts it"
+uninstall_string=$(reg_values "$UNINSTALL_KEY" | sed -n 's/^UninstallString REG_SZ //p')
+check "uninstall string" "\"$SETUP_COPY_WIN\" --uninstall" "$uninstall_string"
+run_installer "$SETUP_COPY_WIN" --uninstall
+check "uninstall exit code" 0 "$RC"
+check "service deleted" MISSING "$(tool service-state KorvantaService)"
+check "no product process" "[] [] []" "$(tool pids Korvanta.exe) $(tool pids KorvantaAgent.exe) $(tool pids KorvantaService.exe)"
+check "uninstall entry gone" no "$(reg_key_exists "$UNINSTALL_KEY" && echo yes || echo no)"
+check "shortcuts gone" "" "$(shortcut_folders | while IFS= read -r f; do ls "$f"/*.lnk 2>/dev/null; done)"
+# The installer's copy and log stay, and so do the shutdown markers' folder beside them.
+check "what stays in the install folder" "KorvantaSetup.exe logs setup.log " "$(ls -A "$INSTALL_DIR" | tr '\n' ' ')"
+check "config.json untouched" "$config_before" "$(sha256sum <"$C/users/$WINE_USER/AppData/Roaming/ZORV-REMOTE/config.json")"
+check "autostart untouched" "ZORV-REMOTE REG_SZ \"$APP_WIN\" --startup" "$(reg_values "$RUN_KEY" | grep '^ZORV-REMOTE ')"
+
+echo "== uninstall with nothing installed (the uninstall switch wins over the silent one)"
+rm -rf "$INSTALL_DIR"
+run_installer --sessiz --uninstall
+check "uninstall exit code with nothing installed" 0 "$RC"
+check "nothing installed" no "$([ -e "$INSTALL_DIR" ] && echo yes || echo no)"
