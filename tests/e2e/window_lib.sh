@@ -125,7 +125,8 @@ config_json() { echo "$C/users/${USER:-$(id -un)}/AppData/Roaming/ZORV-REMOTE/co
 setup_log_file() { echo "$INSTALL_DIR/setup.log"; }
 
 # wait_colour WHAT X Y W H RRGGBB MIN [SECONDS]: waits until the window shows at least MIN
-# pixels of that colour in the box (a screen has appeared); a last screenshot on time-out.
+# pixels of that colour in the box (a screen has appeared). The screenshot that showed it stays
+# in $WINEPREFIX/live.png (the last one, on time-out).
 wait_colour() {
   local deadline=$((SECONDS + ${8:-120})) live="$WINEPREFIX/live.png"
   while :; do
