@@ -13,22 +13,19 @@ bool logo_size_allowed(std::uint32_t width, std::uint32_t height) {
   return width >= 1 && width <= LOGO_MAX_SIDE && height >= 1 && height <= LOGO_MAX_SIDE;
 }
 
-std::optional<LogoPixels> key_and_crop(LogoPixels image) {
-  const int w = image.width;
-  const int h = image.height;
-  if (w <= 0 || h <= 0 || image.bgra.size() < static_cast<std::size_t>(w) * h * 4) {
-    return std::nullopt;
-  }
-  for (std::size_t i = 0; i + 3 < image.bgra.size(); i += 4) {
-    std::uint8_t* px = &image.bgra[i];
-    if (px[0] <= LOGO_DARK_MAX && px[1] <= LOGO_DARK_MAX && px[2] <= LOGO_DARK_MAX) {
-      std::memset(px, 0, 4);
-    }
-  }
+std::optional<CropBox> key_in_place(std::span<std::uint8_t> bgra, int width, int height) {
+  const int w = width;
+  const int h = height;
+  if (w <= 0 || h <= 0 || bgra.size() < static_cast<std::size_t>(w) * h * 4) return std::nullopt;
   int min_x = w, min_y = h, max_x = 0, max_y = 0;
   for (int y = 0; y < h; ++y) {
+    std::uint8_t* row = &bgra[static_cast<std::size_t>(y) * w * 4];
     for (int x = 0; x < w; ++x) {
-      if (image.bgra[(static_cast<std::size_t>(y) * w + x) * 4 + 3] < LOGO_VISIBLE_ALPHA) continue;
+      std::uint8_t* px = row + static_cast<std::size_t>(x) * 4;
+      if (px[0] <= LOGO_DARK_MAX && px[1] <= LOGO_DARK_MAX && px[2] <= LOGO_DARK_MAX) {
+        std::memset(px, 0, 4);
+      }
+      if (px[3] < LOGO_VISIBLE_ALPHA) continue;
       min_x = std::min(min_x, x);
       max_x = std::max(max_x, x);
       min_y = std::min(min_y, y);
@@ -36,88 +33,107 @@ std::optional<LogoPixels> key_and_crop(LogoPixels image) {
     }
   }
   if (!(min_x < max_x && min_y < max_y)) return std::nullopt;
-  LogoPixels cropped;
-  cropped.width = max_x - min_x + 1;
-  cropped.height = max_y - min_y + 1;
-  const std::size_t row_bytes = static_cast<std::size_t>(cropped.width) * 4;
-  cropped.bgra.resize(row_bytes * cropped.height);
-  for (int y = 0; y < cropped.height; ++y) {
-    const std::uint8_t* from = &image.bgra[(static_cast<std::size_t>(min_y + y) * w + min_x) * 4];
-    std::memcpy(&cropped.bgra[row_bytes * y], from, row_bytes);
+  return CropBox{min_x, min_y, max_x - min_x + 1, max_y - min_y + 1};
+}
+
+std::optional<LogoPixels> key_and_crop(LogoPixels image) {
+  const auto box = key_in_place(image.bgra, image.width, image.height);
+  if (!box) return std::nullopt;
+  // Rows move to the front of the same buffer; each row's source lies at or after its place.
+  const std::size_t row_bytes = static_cast<std::size_t>(box->width) * 4;
+  for (int y = 0; y < box->height; ++y) {
+    const std::size_t from = (static_cast<std::size_t>(box->y + y) * image.width + box->x) * 4;
+    std::memmove(&image.bgra[row_bytes * y], &image.bgra[from], row_bytes);
   }
-  return cropped;
+  image.width = box->width;
+  image.height = box->height;
+  image.bgra.resize(row_bytes * box->height);
+  return image;
 }
 
 namespace {
 
-// Decodes the JPEG to premultiplied BGRA (rows top-down); none on any failure.
-std::optional<LogoPixels> decode_jpeg(std::span<const std::byte> jpeg) {
-  if (jpeg.empty() || jpeg.size() > 0xFFFFFFFFu) return std::nullopt;
-  ComApartment apartment;
+// The embedded JPEG opened with WIC and converted to premultiplied BGRA; false on any failure
+// or when a side is outside 1 ... 4096.
+bool open_converter(std::span<const std::byte> jpeg, ComPtr<IWICFormatConverter>& converter,
+                    UINT& width, UINT& height) {
+  if (jpeg.empty() || jpeg.size() > 0xFFFFFFFFu) return false;
   ComPtr<IWICImagingFactory> factory;
   if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
                               IID_IWICImagingFactory, factory.put_void()))) {
-    return std::nullopt;
+    return false;
   }
   ComPtr<IWICStream> stream;
-  if (FAILED(factory->CreateStream(stream.put()))) return std::nullopt;
+  if (FAILED(factory->CreateStream(stream.put()))) return false;
   // The stream only reads the embedded bytes.
   BYTE* bytes = reinterpret_cast<BYTE*>(const_cast<std::byte*>(jpeg.data()));
-  if (FAILED(stream->InitializeFromMemory(bytes, static_cast<DWORD>(jpeg.size())))) return std::nullopt;
+  if (FAILED(stream->InitializeFromMemory(bytes, static_cast<DWORD>(jpeg.size())))) return false;
   ComPtr<IWICBitmapDecoder> decoder;
   if (FAILED(factory->CreateDecoderFromStream(stream.get(), nullptr, WICDecodeMetadataCacheOnLoad,
                                               decoder.put()))) {
-    return std::nullopt;
+    return false;
   }
   ComPtr<IWICBitmapFrameDecode> frame;
-  if (FAILED(decoder->GetFrame(0, frame.put()))) return std::nullopt;
-  ComPtr<IWICFormatConverter> converter;
-  if (FAILED(factory->CreateFormatConverter(converter.put()))) return std::nullopt;
+  if (FAILED(decoder->GetFrame(0, frame.put()))) return false;
+  if (FAILED(factory->CreateFormatConverter(converter.put()))) return false;
   if (FAILED(converter->Initialize(frame.get(), GUID_WICPixelFormat32bppPBGRA,
                                    WICBitmapDitherTypeNone, nullptr, 0.0,
                                    WICBitmapPaletteTypeCustom))) {
-    return std::nullopt;
+    return false;
   }
-  UINT width = 0, height = 0;
-  if (FAILED(converter->GetSize(&width, &height)) || !logo_size_allowed(width, height)) {
-    return std::nullopt;
-  }
-  LogoPixels image;
-  image.width = static_cast<int>(width);
-  image.height = static_cast<int>(height);
-  image.bgra.assign(static_cast<std::size_t>(width) * height * 4, 0);
-  if (FAILED(converter->CopyPixels(nullptr, width * 4, static_cast<UINT>(image.bgra.size()),
-                                   image.bgra.data()))) {
-    return std::nullopt;
-  }
-  return image;
+  // The converter holds its own references to the frame and what it was read from.
+  return SUCCEEDED(converter->GetSize(&width, &height)) && logo_size_allowed(width, height);
+}
+
+// A top-down 32-bit DIB section; its pixels start zeroed.
+GdiBitmap create_dib(HDC dc, int width, int height, std::uint8_t*& bits) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;  // top-down rows
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* section_bits = nullptr;
+  GdiBitmap bitmap(CreateDIBSection(dc, &info, DIB_RGB_COLORS, &section_bits, nullptr, 0));
+  bits = static_cast<std::uint8_t*>(section_bits);
+  if (bits == nullptr) bitmap.reset();
+  return bitmap;
 }
 
 }  // namespace
 
+// The decoded pixels go straight into a DIB section of the full size and are keyed there; only
+// a logo that really crops gets a second, smaller section. Fresh pages are what costs under Wine.
 std::optional<LogoBitmap> load_logo(HWND window, std::span<const std::byte> jpeg) {
-  std::optional<LogoPixels> decoded = decode_jpeg(jpeg);
-  if (!decoded) return std::nullopt;
-  std::optional<LogoPixels> pixels = key_and_crop(std::move(*decoded));
-  if (!pixels) return std::nullopt;
-
+  ComApartment apartment;
+  ComPtr<IWICFormatConverter> converter;
+  UINT width = 0, height = 0;
+  if (!open_converter(jpeg, converter, width, height)) return std::nullopt;
   WindowDc dc(window);
   if (!dc) return std::nullopt;
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = pixels->width;
-  info.bmiHeader.biHeight = -pixels->height;  // top-down rows
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  LogoBitmap logo;
-  logo.bitmap.reset(CreateDIBSection(dc.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-  if (!logo.bitmap || bits == nullptr) return std::nullopt;
-  std::memcpy(bits, pixels->bgra.data(), pixels->bgra.size());
-  logo.width = pixels->width;
-  logo.height = pixels->height;
-  return logo;
+  const int w = static_cast<int>(width);
+  const int h = static_cast<int>(height);
+  std::uint8_t* bits = nullptr;
+  GdiBitmap full = create_dib(dc.get(), w, h, bits);
+  if (!full) return std::nullopt;
+  const std::size_t size = static_cast<std::size_t>(w) * h * 4;
+  if (FAILED(converter->CopyPixels(nullptr, width * 4, static_cast<UINT>(size), bits))) {
+    return std::nullopt;
+  }
+  const auto box = key_in_place({bits, size}, w, h);
+  if (!box) return std::nullopt;
+  if (box->width == w && box->height == h) return LogoBitmap{std::move(full), w, h};
+
+  std::uint8_t* cropped_bits = nullptr;
+  GdiBitmap cropped = create_dib(dc.get(), box->width, box->height, cropped_bits);
+  if (!cropped) return std::nullopt;
+  const std::size_t row_bytes = static_cast<std::size_t>(box->width) * 4;
+  for (int y = 0; y < box->height; ++y) {
+    std::memcpy(cropped_bits + row_bytes * y,
+                bits + (static_cast<std::size_t>(box->y + y) * w + box->x) * 4, row_bytes);
+  }
+  return LogoBitmap{std::move(cropped), box->width, box->height};
 }
 
 void draw_logo(HDC dc, const Box& target, const LogoBitmap& logo) {

@@ -31,9 +31,19 @@ struct LogoPixels {
 // Whether a decoded image of this size is taken at all (1 ... 4096 each way).
 bool logo_size_allowed(std::uint32_t width, std::uint32_t height);
 
-// Makes every pixel whose blue, green and red are all dark fully zero, then crops to the
-// bounding box of the pixels whose alpha is visible. None when that box is empty or only one
-// row or one column high.
+struct CropBox {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
+// Makes every pixel whose blue, green and red are all dark fully zero, in place, and returns the
+// bounding box of the pixels whose alpha is visible. None when that box is empty or only one row
+// or one column high.
+std::optional<CropBox> key_in_place(std::span<std::uint8_t> bgra, int width, int height);
+
+// key_in_place, then the image cropped to the box.
 std::optional<LogoPixels> key_and_crop(LogoPixels image);
 
 struct LogoBitmap {

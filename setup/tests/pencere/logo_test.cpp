@@ -69,6 +69,15 @@ TEST(LogoKeying, AlphaFrom21CountsAsVisible) {
   EXPECT_EQ(out->height, 3);
 }
 
+TEST(LogoKeying, NothingDarkKeepsTheWholeImage) {
+  const LogoPixels bright = image(4, 3, {40, 90, 200, 255}, {{3, 2, {28, 28, 28, 255}}});
+  const auto out = key_and_crop(bright);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(out->width, 4);
+  EXPECT_EQ(out->height, 3);
+  EXPECT_EQ(out->bgra, bright.bgra);
+}
+
 TEST(LogoKeying, DecodedSizeLimits) {
   EXPECT_FALSE(logo_size_allowed(0, 10));
   EXPECT_FALSE(logo_size_allowed(10, 0));
