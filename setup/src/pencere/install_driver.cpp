@@ -28,7 +28,8 @@ bool post_owned(HWND window, UINT message, std::unique_ptr<T> payload) {
 bool report_step(HWND window, const std::atomic<bool>& cancel_requested, std::uint8_t step,
                  bool done) {
   if (cancel_requested.load(std::memory_order_relaxed)) return false;
-  PostMessageW(window, WM_SETUP_STEP, step, done ? 1 : 0);
+  // A post fails only when the window is gone: the install stops here as if cancelled.
+  if (!PostMessageW(window, WM_SETUP_STEP, step, done ? 1 : 0)) return false;
   return !cancel_requested.load(std::memory_order_relaxed);
 }
 

@@ -25,7 +25,7 @@ struct InstallWorkerShared {
 };
 
 // The window's ProgressReporter: false (nothing posted) once cancelled; otherwise posts
-// WM_SETUP_STEP and answers whether the install may go on.
+// WM_SETUP_STEP and answers whether the install may go on (not when the window is gone).
 bool report_step(HWND window, const std::atomic<bool>& cancel_requested, std::uint8_t step,
                  bool done);
 

@@ -128,6 +128,14 @@ TEST(InstallDriver, CancelledInstallsEndSilently) {
   }
 }
 
+TEST(InstallDriver, AReportToAWindowThatIsGoneStopsTheInstall) {
+  HWND gone = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  ASSERT_NE(gone, nullptr);
+  DestroyWindow(gone);
+  const std::atomic<bool> not_cancelled{false};
+  EXPECT_FALSE(report_step(gone, not_cancelled, 0, false));
+}
+
 TEST(InstallDriver, ClosingWaitsForTheStepInProgressToEnd) {
   Receiver receiver;
   std::atomic<bool> in_step{false};
