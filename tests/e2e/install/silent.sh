@@ -12,7 +12,7 @@ run_has "[SETUP] app_payload_version=$VERSION service_payload_version=$VERSION a
 # Nothing ran, so nothing was killed and no marker was needed.
 run_lacks "shutdown_method="
 # The launch line of a first run is lost: the install folder did not exist yet.
-check "first line of a first install" "[SETUP] app_payload_version=" "$(head -n 1 "$SETUP_LOG" | cut -c1-29)"
+check "first line of a first install" "[SETUP] app_payload_version=" "$(head -n 1 "$SETUP_LOG" | cut -c1-28)"
 config_before=$(sha256sum <"$C/users/$WINE_USER/AppData/Roaming/ZORV-REMOTE/config.json")
 
 echo "== reinstall over the running product"
