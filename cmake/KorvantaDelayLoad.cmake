@@ -72,7 +72,11 @@ korvanta_delay_descriptors_end:
     VERBATIM)
   add_custom_target(${target}_delayload DEPENDS ${libs})
   add_dependencies(${target} ${target}_delayload)
-  target_link_directories(${target} BEFORE PRIVATE ${dir})
+  # Relative to the build folder, where the link runs: GNU ld orders import sections by the
+  # path of their library, and an absolute path would make the installer's bytes depend on the
+  # build folder.
+  file(RELATIVE_PATH relative_dir ${CMAKE_BINARY_DIR} ${dir})
+  target_link_options(${target} BEFORE PRIVATE -L${relative_dir})
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${libs})
   set_property(TARGET ${target} PROPERTY KORVANTA_DELAY_LOADED ${ARGN})
 endfunction()

@@ -2,10 +2,8 @@
 
 #include <windows.h>
 
-#include <filesystem>
-#include <system_error>
-
 #include "core/text.h"
+#include "lib/folder_tree.h"
 #include "lib/install_layout.h"
 #include "main/payload.h"
 
@@ -14,12 +12,7 @@ namespace korvanta::setup {
 namespace {
 
 // Creates the install folder with any missing parents.
-Status create_install_folder() {
-  std::error_code error;
-  std::filesystem::create_directories(std::filesystem::path(widen(INSTALL_DIR)), error);
-  if (error) return fail_os(static_cast<std::uint32_t>(error.value()));
-  return {};
-}
+Status create_install_folder() { return create_folder_tree(widen(INSTALL_DIR)); }
 
 }  // namespace
 
