@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Planted DLLs: the installer is started from a folder that also holds a DLL named like each
-# system DLL it imports that is not a KnownDLL (read from its static and delay-load import
-# tables), with Wine told to prefer such DLLs to its builtin copies (WINEDLLOVERRIDES n,b), so
+# system DLL it may load that is not a KnownDLL (read from its static and delay-load import
+# tables, and the DLL names in its bytes that code loads by name, such as libgcrypt's
+# NETAPI32.DLL), with Wine told to prefer such DLLs to its builtin copies (WINEDLLOVERRIDES n,b), so
 # that a program importing them statically, or loading them before it limits the DLL search,
 # runs the planted copy as Windows would. The planted DLL leaves a marker when its DllMain runs:
 # no marker may appear. The installer must still start and read its payload, and every planted
@@ -14,7 +15,7 @@ source "$(dirname "$0")/lib.sh"
 here="$(cd "$(dirname "$0")" && pwd)"
 
 mapfile -t dlls < <(/usr/bin/python3 "$here/../exe/pe_imports.py" "$SETUP_EXE")
-[ "${#dlls[@]}" -gt 0 ] || fail "no imports beyond the KnownDLLs read from $SETUP_EXE"
+[ "${#dlls[@]}" -gt 0 ] || fail "no DLLs beyond the KnownDLLs read from $SETUP_EXE"
 echo "planted: ${dlls[*]}"
 
 setup_machine planted-dlls

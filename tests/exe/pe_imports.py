@@ -3,8 +3,11 @@
 import table. Windows takes a KnownDLL from the system directory whatever the search order; any
 other DLL is searched for in the program's own folder first unless the program prevents it.
 
-Run as a program: prints the program's imports that are not KnownDLLs, one lower-case name a
-line (the DLLs a planting test must plant)."""
+Run as a program: prints the DLLs the program may load that are not KnownDLLs, one lower-case
+name a line (the DLLs a planting test must plant): its imports, and the DLL names written in its
+bytes (ASCII or UTF-16), which is how code names a DLL it loads at run time (libgcrypt's random
+gatherer loads NETAPI32.DLL that way)."""
+import re
 import sys
 
 import pefile
@@ -31,12 +34,24 @@ def imports(path):
     return static, delayed
 
 
-def searched_imports(path):
-    """The imports that Windows would search for in the program's folder."""
+def named_dlls(path):
+    """The lower-case DLL names written in the program's bytes."""
+    with open(path, "rb") as f:
+        data = f.read()
+    ascii_names = re.findall(rb"(?<![A-Za-z0-9_])([A-Za-z][A-Za-z0-9_]{1,31}\.dll)(?![A-Za-z0-9_])", data,
+                             re.IGNORECASE)
+    wide_names = re.findall(rb"((?:[A-Za-z0-9_]\x00){2,32}\.\x00[dD]\x00[lL]\x00[lL]\x00)", data)
+    names = {n.decode().lower() for n in ascii_names}
+    names |= {n.decode("utf-16-le").lower() for n in wide_names}
+    return names
+
+
+def searched_dlls(path):
+    """The DLLs that Windows would search for in the program's folder when it loads them."""
     static, delayed = imports(path)
-    return sorted((static | delayed) - KNOWN_DLLS)
+    return sorted((static | delayed | named_dlls(path)) - KNOWN_DLLS)
 
 
 if __name__ == "__main__":
-    for name in searched_imports(sys.argv[1]):
+    for name in searched_dlls(sys.argv[1]):
         print(name)
