@@ -11,6 +11,7 @@ reference=""
 if [ $# -gt 0 ] && [ "${1#-D}" == "$1" ]; then reference="$(cd "$1" && pwd)"; shift; fi
 defines=("$@")
 work=$(mktemp -d "${TMPDIR:-/tmp}/korvanta-repro.XXXXXX")
+cd "$root"  # the presets
 trap 'rm -rf "$work"' EXIT
 
 # The outputs compared, relative to a build folder.
