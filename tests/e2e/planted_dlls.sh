@@ -18,7 +18,10 @@ mapfile -t dlls < <(/usr/bin/python3 "$here/../exe/pe_imports.py" "$SETUP_EXE")
 [ "${#dlls[@]}" -gt 0 ] || fail "no DLLs beyond the KnownDLLs read from $SETUP_EXE"
 echo "planted: ${dlls[*]}"
 
-setup_machine planted-dlls
+# A persistent wineserver: once the install runs to its end, the service it starts must outlive
+# the installer's process.
+e2e_machine planted-dlls persistent
+INSTALL_DIR="$C/Program Files/Korvanta"
 downloads="$C/users/Public/Downloads"
 mkdir -p "$downloads"
 cp "$SETUP_EXE" "$downloads/KorvantaSetup.exe"

@@ -13,7 +13,10 @@ source "$(dirname "$0")/lib.sh"
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 contents_check() { /usr/bin/python3 "$root/tests/release/installer_contents_check.py" "$@"; }
 
-setup_machine release-signed
+# A persistent wineserver: once the install runs to its end, the service it starts must outlive
+# the installer's process.
+e2e_machine release-signed persistent
+INSTALL_DIR="$C/Program Files/Korvanta"
 keys="$WINEPREFIX/keys"
 mkdir -p "$keys"
 openssl req -x509 -newkey rsa:2048 -nodes -keyout "$keys/key.pem" -out "$keys/cert.pem" \
