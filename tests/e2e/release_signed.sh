@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The release signature: a throw-away code-signing certificate (OpenSSL) signs the installer
-# through scripts/sign-installer.sh, from a PEM pair and from a password-protected PKCS#12 file;
-# osslsigncode verifies each signature against that certificate with a SHA-256 digest. One
+# through scripts/sign-installer.sh, from a PEM pair and from a password-protected PKCS#12 file,
+# and once with an RFC 3161 time stamp from a throw-away local time-stamp server
+# (tests/release/local_tsa.py); osslsigncode verifies each signature against that certificate
+# with a SHA-256 digest, and the time stamp against the server's certificate. One
 # flipped byte inside an embedded program breaks the verification. The signed installer still
 # holds the listed programs and runs under Wine: it starts, reads its payload and logs the sizes
 # of the contents list.
@@ -27,11 +29,44 @@ printf 'throw-away password\n' >"$keys/password.txt"
 openssl pkcs12 -export -inkey "$keys/key.pem" -in "$keys/cert.pem" -out "$keys/cert.p12" \
   -passout "file:$keys/password.txt" || fail "openssl could not make the PKCS#12 file"
 
-# verify FILE: osslsigncode's verdict against the throw-away certificate, as one word.
+# The time-stamp server: its own certificate (time stamping only) and openssl ts settings.
+openssl req -x509 -newkey rsa:2048 -nodes -keyout "$keys/tsa.key" -out "$keys/tsa.pem" \
+  -days 2 -subj "/CN=Korvanta Test Time Stamps" -addext "keyUsage=critical,digitalSignature" \
+  -addext "extendedKeyUsage=critical,timeStamping" 2>/dev/null || fail "no TSA certificate"
+echo 01 >"$keys/tsa.serial"
+cat >"$keys/tsa.cnf" <<EOT
+[ tsa ]
+default_tsa = tsa_config
+[ tsa_config ]
+serial = $keys/tsa.serial
+crypto_device = builtin
+signer_cert = $keys/tsa.pem
+certs = $keys/tsa.pem
+signer_key = $keys/tsa.key
+signer_digest = sha256
+default_policy = 1.2.3.4.1
+digests = sha256, sha384, sha512
+accuracy = secs:1
+ordering = yes
+tsa_name = yes
+ess_cert_id_chain = no
+ess_cert_id_alg = sha256
+EOT
+/usr/bin/python3 "$root/tests/release/local_tsa.py" "$keys/tsa.cnf" "$keys/tsa.port" &
+tsa_pid=$!
+stop_tsa() { kill "$tsa_pid" 2>/dev/null || true; }
+E2E_AT_EXIT=stop_tsa
+for _ in $(seq 50); do [ -s "$keys/tsa.port" ] && break; sleep 0.1; done
+[ -s "$keys/tsa.port" ] || fail "the local time-stamp server did not start"
+tsa_url="http://127.0.0.1:$(cat "$keys/tsa.port")"
+
+# verify FILE: osslsigncode's verdict against the throw-away certificates, as one word.
 verify() {
   local out
-  if out=$(osslsigncode verify -CAfile "$keys/cert.pem" -in "$1" 2>&1); then
-    grep -q "Message digest algorithm *: SHA256" <<<"$out" && echo "verified-sha256" || echo "verified-other-digest"
+  if out=$(osslsigncode verify -CAfile "$keys/cert.pem" -TSA-CAfile "$keys/tsa.pem" -in "$1" 2>&1); then
+    if ! grep -q "Message digest algorithm *: SHA256" <<<"$out"; then echo "verified-other-digest"
+    elif grep -q "Timestamp Server Signature verification: ok" <<<"$out"; then echo "verified-sha256-timestamped"
+    else echo "verified-sha256"; fi
   elif grep -q "MISMATCH" <<<"$out"; then
     echo "refused-digest-mismatch"
   else
@@ -41,14 +76,16 @@ verify() {
 
 signed="$WINEPREFIX/signed"
 mkdir -p "$signed"
-while read -r how args; do
+# how | expected verdict | the signing script's arguments
+while read -r how verdict args; do
   # shellcheck disable=SC2086  # the arguments are this table's own words
   "$root/scripts/sign-installer.sh" $args "$SETUP_EXE" "$signed/$how.exe" >/dev/null ||
     fail "signing with $how failed"
-  check "signature from $how verifies" verified-sha256 "$(verify "$signed/$how.exe")"
+  check "signature from $how verifies" "$verdict" "$(verify "$signed/$how.exe")"
 done <<EOT
-pem --cert $keys/cert.pem --key $keys/key.pem
-pkcs12 --pkcs12 $keys/cert.p12 --password-file $keys/password.txt
+pem verified-sha256 --cert $keys/cert.pem --key $keys/key.pem
+pkcs12 verified-sha256 --pkcs12 $keys/cert.p12 --password-file $keys/password.txt
+timestamped verified-sha256-timestamped --pkcs12 $keys/cert.p12 --password-file $keys/password.txt --timestamp $tsa_url
 EOT
 check "unsigned input left as it was" "" \
   "$(contents_check check "$CONTENTS" "$SETUP_EXE" | grep FAIL || true)"
