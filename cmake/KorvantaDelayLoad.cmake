@@ -78,5 +78,4 @@ korvanta_delay_descriptors_end:
   file(RELATIVE_PATH relative_dir ${CMAKE_BINARY_DIR} ${dir})
   target_link_options(${target} BEFORE PRIVATE -L${relative_dir})
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${libs})
-  set_property(TARGET ${target} PROPERTY KORVANTA_DELAY_LOADED ${ARGN})
 endfunction()
