@@ -45,15 +45,6 @@ run_probe() {
   echo "   stop_probe $*: $(echo "$OUT" | tr '\n' ' ')"
 }
 
-# wait_event <regex> [ms]: true once a line of the stand-ins' event log matches.
-wait_event() {
-  local deadline=$(( $(date +%s%N) / 1000000 + ${2:-10000} ))
-  while [ $(( $(date +%s%N) / 1000000 )) -lt "$deadline" ]; do
-    grep -Eq "$1" "$EVENTS" 2>/dev/null && return 0
-    sleep 0.05
-  done
-  return 1
-}
 # event_pid <regex>: the pid of the first event-log line matching "<program> pid=N <regex>".
 event_pid() { sed -nE "s/^[a-z-]+ pid=([0-9]+) $1/\1/p" "$EVENTS" | head -1; }
 

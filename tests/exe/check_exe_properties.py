@@ -2,13 +2,17 @@
 """Reads the built KorvantaSetup.exe back with parsers nobody here wrote (pefile, objdump) and
 checks what Windows sees of it: a PE32+ GUI program, the manifest asking for administrator
 rights and per-monitor DPI awareness, the version resource, icon 1, and imports of Windows
-system DLLs only (everything else linked in statically)."""
+system DLLs only (everything else linked in statically), of which only KnownDLLs are imported
+statically: every other system DLL is delay-loaded, so it can only come from the system
+directory (cmake/KorvantaDelayLoad.cmake)."""
 import re
 import subprocess
 import sys
 import xml.etree.ElementTree as ET
 
 import pefile
+
+from pe_imports import KNOWN_DLLS, imports
 
 SYSTEM_DLLS = {
     "advapi32.dll", "bcrypt.dll", "comctl32.dll", "comdlg32.dll", "crypt32.dll", "gdi32.dll",
@@ -74,17 +78,26 @@ def main(path):
     for key, value in expected.items():
         check(strings.get(key) == value, f"version string {key}={value!r} (got {strings.get(key)!r})")
 
-    # Imports, as objdump lists them.
+    # Imports, as objdump lists them (its static import table), and as pefile reads them (static
+    # and delay-load tables).
     dump = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", path], check=True,
                           capture_output=True, text=True).stdout
     dlls = {name.lower() for name in re.findall(r"DLL Name: (\S+)", dump)}
     check(bool(dlls), "import table read")
     foreign = sorted(dlls - SYSTEM_DLLS)
     check(not foreign, f"imports only system DLLs (also imports {foreign})")
+    static, delayed = imports(path)
+    check(static == dlls, f"pefile and objdump agree on the static imports ({sorted(static)})")
+    foreign = sorted(delayed - SYSTEM_DLLS)
+    check(not foreign, f"delay-loads only system DLLs (also {foreign})")
+    searched = sorted(static - KNOWN_DLLS)
+    check(not searched, f"only KnownDLLs imported statically; delay-load {searched} "
+                        "(korvanta_delay_load in setup/src/main/CMakeLists.txt)")
 
     for what in failures:
         print(f"FAIL: {what}")
-    print(f"imports: {', '.join(sorted(dlls))}")
+    print(f"static imports: {', '.join(sorted(static))}")
+    print(f"delay-loaded: {', '.join(sorted(delayed))}")
     print("executable properties: " + ("FAILED" if failures else "all checks passed"))
     return 1 if failures else 0
 

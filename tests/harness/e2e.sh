@@ -92,3 +92,13 @@ knobs() {
   printf 'app.log=%s\nservice.log=%s\nagent.log=%s\n%b' "$STANDIN_EVENTS_WIN" \
     "$STANDIN_EVENTS_WIN" "$STANDIN_EVENTS_WIN" "$1" >"$C/ProgramData/KorvantaStandin/knobs.txt"
 }
+
+# wait_event <regex> [ms]: true once a line of the stand-ins' event log ($EVENTS) matches.
+wait_event() {
+  local deadline=$(( $(date +%s%N) / 1000000 + ${2:-10000} ))
+  while [ $(( $(date +%s%N) / 1000000 )) -lt "$deadline" ]; do
+    grep -Eq "$1" "$EVENTS" 2>/dev/null && return 0
+    sleep 0.05
+  done
+  return 1
+}

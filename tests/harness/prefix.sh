@@ -5,6 +5,9 @@
 : "${KORVANTA_WINE_ROOT:?KORVANTA_WINE_ROOT must name the folder for Wine prefixes}"
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEARCH=win64
+# The template's "prepared" marker; a new name whenever its preparation changes, so existing
+# build folders prepare it again.
+KORVANTA_TEMPLATE_READY=.ready-2
 
 # Creates $KORVANTA_WINE_ROOT/template once; safe to call from parallel tests.
 korvanta_ensure_template() {
@@ -12,15 +15,19 @@ korvanta_ensure_template() {
   mkdir -p "$KORVANTA_WINE_ROOT"
   (
     flock 9
-    if [ ! -f "$template/.ready" ]; then
+    if [ ! -f "$template/$KORVANTA_TEMPLATE_READY" ]; then
       rm -rf "$template"
       # No Mono or Gecko: the installer needs neither, and their install would prompt.
       WINEPREFIX="$template" WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >/dev/null 2>&1
       # No crash dialog: a test that crashes a program must not hang on a window.
       WINEPREFIX="$template" wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog \
         /t REG_DWORD /d 0 /f >/dev/null 2>&1
+      # No desktop integration: Wine would turn every shortcut the installer saves into a menu
+      # entry in the Unix user's home (shared by all tests), waiting ~0.3 s for each.
+      WINEPREFIX="$template" wine reg add 'HKCU\Software\Wine\DllOverrides' \
+        /v winemenubuilder.exe /d '' /f >/dev/null 2>&1
       WINEPREFIX="$template" wineserver -w
-      touch "$template/.ready"
+      touch "$template/$KORVANTA_TEMPLATE_READY"
     fi
     # Wine links the user's Desktop, Documents, ... to the Unix home folder: the machine's
     # shortcuts and files would land outside the prefix and be shared by every test. Each
@@ -49,7 +56,7 @@ korvanta_new_prefix() {
   korvanta_ensure_template
   korvanta_drop_prefix "$name"
   cp -a "$KORVANTA_WINE_ROOT/template" "$prefix"
-  rm -f "$prefix/.ready"
+  rm -f "$prefix/$KORVANTA_TEMPLATE_READY"
   printf '%s\n' "$prefix"
 }
 

@@ -14,7 +14,7 @@ mkdir -p "$KORVANTA_WINE_ROOT"
   if [ ! -d "$prefix" ]; then
     korvanta_ensure_template
     cp -a "$KORVANTA_WINE_ROOT/template" "$prefix"
-    rm -f "$prefix/.ready"
+    rm -f "$prefix/$KORVANTA_TEMPLATE_READY"
   fi
   # One persistent server for the whole run: the first test starts it, the others find it.
   WINEPREFIX="$prefix" korvanta_start_server 9>&- || true

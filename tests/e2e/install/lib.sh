@@ -148,13 +148,3 @@ expected_link() {
 running() {
   if tool wait-process "$1" present "${2:-0}" >/dev/null; then echo yes; else echo no; fi
 }
-
-# wait_event <regex> [ms]: true once a line of the stand-ins' event log matches.
-wait_event() {
-  local deadline=$(( $(date +%s%N) / 1000000 + ${2:-10000} ))
-  while [ $(( $(date +%s%N) / 1000000 )) -lt "$deadline" ]; do
-    grep -Eq "$1" "$EVENTS" 2>/dev/null && return 0
-    sleep 0.05
-  done
-  return 1
-}
