@@ -8,8 +8,10 @@ export KORVANTA_WINE_ROOT="$1"
 probe="$2"
 source "$(dirname "$0")/../harness/e2e.sh"
 
-# No persistent server here: its end and the next start are the system restart under test.
-e2e_machine files-reboot-replace
+# One server until the restart: a server that ended by itself between two commands (a few idle
+# seconds on a loaded machine) would be a restart in the middle of the scheduling. Its end and
+# the next start are the system restart under test.
+e2e_machine files-reboot-replace persistent
 install="$C/Program Files/Korvanta"
 mkdir -p "$install/.update" "$C/probe"
 cp "$probe" "$C/probe/files_probe.exe"
