@@ -51,7 +51,10 @@ window_start() {
 window_wait_exit() {
   local deadline=$((SECONDS + ${1:-60}))
   while kill -0 "$SETUP_PID" 2>/dev/null; do
-    [ $SECONDS -lt $deadline ] || fail "the installer did not end within ${1:-60} s"
+    if [ $SECONDS -ge $deadline ]; then
+      shot "$OUT/timeout.png" 2>/dev/null || true
+      fail "the installer did not end within ${1:-60} s (last screen: $OUT/timeout.png)"
+    fi
     sleep 0.2
   done
   set +e
@@ -70,7 +73,7 @@ click() {
 
 # type_text TEXT: types into the focused control.
 type_text() {
-  xdotool type --delay 40 --window "$WINDOW" "$1"
+  xdotool type --delay 60 --window "$WINDOW" "$1"
   sleep 0.3
 }
 
