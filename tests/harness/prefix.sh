@@ -19,6 +19,10 @@ korvanta_ensure_template() {
       # No crash dialog: a test that crashes a program must not hang on a window.
       WINEPREFIX="$template" wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog \
         /t REG_DWORD /d 0 /f >/dev/null 2>&1
+      # No desktop integration: Wine's menu builder mirrors every shortcut into .desktop files,
+      # in the machine and in the Unix home folder, that outlive the shortcuts' removal.
+      WINEPREFIX="$template" wine reg add 'HKCU\Software\Wine\DllOverrides' \
+        /v winemenubuilder.exe /t REG_SZ /d '' /f >/dev/null 2>&1
       WINEPREFIX="$template" wineserver -w
       touch "$template/.ready"
     fi
