@@ -93,7 +93,7 @@ if [ "$VARIANT" == long ]; then
     "log ^\[SETUP\]?event?set stop:shutdown-event-set"
     "log ^INSTALL?SHUTDOWN?SUMMARY$ stop:summary"
     "path Program?Files/Korvanta/.update/Korvanta.exe staging:app-staged"
-    "path Program?Files/Korvanta/.update/KorvantaAgent.exe staging:agent-staged"
+    "file Program?Files/Korvanta/.update:KorvantaAgent.exe:appears staging:agent-being-written"
     "log ^\[SETUP.LOCK.TEST\] replacement:lock-probe"
     "file Program?Files/Korvanta/.update:KorvantaService.exe:appears staging:service-being-written"
     "file Program?Files/Korvanta:KorvantaService.exe.bak:appears replacement:service-backup-made"
@@ -110,7 +110,7 @@ if [ "$VARIANT" == long ]; then
     "log ^\[SETUP\]?dosyalar?hazir config-loaded"
     "file $CONFIG_REL:config.json.tmp:close config-save:tmp-written-not-moved"
     "file $CONFIG_REL:config.json.tmp:moved config-save:moved-into-place"
-    "event app.pid=[0-9]+.single.instance.mutex.taken launch:new-application-started"
+    "log ^\[SETUP\]?launch_args=none launch:begun"
   )
   # Timed moments spread over the whole run; a few milliseconds of jitter each.
   for i in $(seq 0 11); do
