@@ -14,8 +14,8 @@
 #                       [short|long]
 #   short (the suite's): three moments, one in each of staging, service registration and the
 #   configuration save.
-#   long: those and 34 more, spread by time over the whole run and by the steps' signs
-#   (about 25 s per moment); prints a table of the moments and what the second run found.
+#   long: those and 37 more (40 in all), spread by time over the whole run and by the steps' signs
+#   (about 30 s per moment); prints a table of the moments and what the second run found.
 source "$(dirname "$0")/lib.sh"
 VARIANT="${5:-short}"
 # How long an uninterrupted upgrade of the stand-ins takes here, for the timed moments.
