@@ -171,6 +171,9 @@ for moment in "${MOMENTS[@]}"; do
   # ("logs" holds the expected-shutdown markers of the applications that were asked to stop.)
   check "install folder" "Korvanta.exe KorvantaAgent.exe KorvantaService.exe KorvantaSetup.exe setup.log " \
     "$(ls -A "$INSTALL_DIR" | grep -vx logs | tr '\n' ' ')"
+  check "programs are the payload's, byte for byte" \
+    "$(cd "$STANDINS" && sha256sum Korvanta.exe KorvantaAgent.exe KorvantaService.exe)" \
+    "$(cd "$INSTALL_DIR" && sha256sum Korvanta.exe KorvantaAgent.exe KorvantaService.exe)"
   check "one of each product process" "1 1 1" \
     "$(pid_count Korvanta.exe) $(pid_count KorvantaAgent.exe) $(pid_count KorvantaService.exe)"
   check "no config.json.tmp" no "$([ -e "$config.tmp" ] && echo yes || echo no)"
