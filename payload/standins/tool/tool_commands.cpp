@@ -145,7 +145,10 @@ int hold_mutex(const Args& args) {
 }
 
 int hold_file(const Args& args) {
-  const DWORD share = args.size() >= 3 && args[2] == L"exclusive" ? 0 : FILE_SHARE_READ;
+  const std::wstring mode = args.size() >= 3 ? args[2] : L"";
+  const DWORD share = mode == L"exclusive"   ? 0
+                      : mode == L"readwrite" ? FILE_SHARE_READ | FILE_SHARE_WRITE
+                                             : FILE_SHARE_READ;
   UniqueHandle file(CreateFileW(args[0].c_str(), GENERIC_READ, share, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return report_failure("hold-file", Failure::last_os_error());

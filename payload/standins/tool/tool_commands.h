@@ -13,8 +13,10 @@ using Args = std::vector<std::wstring>;  // the command's arguments, without the
 int signal_event(const Args& args);     // <event>: 0 set, 2 no such event
 int hold_event(const Args& args);       // <event> <ms> [set]
 int hold_mutex(const Args& args);       // <mutex> <ms>
-int hold_file(const Args& args);        // <path> <ms> [exclusive]: read access, read sharing
-                                        // only (no sharing at all with "exclusive")
+// <path> <ms> [exclusive|readwrite]: read access, read sharing only; no sharing at all with
+// "exclusive"; read and write sharing but no delete sharing with "readwrite" (as the C
+// runtime's fopen shares a file: others may write it, nobody may rename over it)
+int hold_file(const Args& args);
 // <trigger path> <path> <ms>: once something exists at the trigger path, hold-file <path> <ms>.
 int hold_file_when(const Args& args);
 int probe_mutex(const Args& args);      // <mutex>: prints FREE (0) or HELD (1)

@@ -8,13 +8,17 @@
 # Each moment gets a machine of its own. A moment is a time after the start or the first sign
 # of a step: a log line, a file or folder appearing, a stand-in's event. Every second moment
 # starts with a config.json of an earlier install, so both the creation of the configuration
-# and its later save are cut.
+# and its later save are cut. In the "held" moment config.json, grown long by the desktop
+# application's lists, is held open by another program the way the C runtime opens files: the
+# save cannot move its new file into place and copies it over instead, and the kill lands in
+# that copy. config.json is then torn until the next run, which finishes the save from the
+# whole config.json.tmp.
 #
 # Usage: interrupted.sh <wine root> <KorvantaSetup.exe> <standins> <old payload setup>
 #                       [short|long]
-#   short (the suite's): three moments, one in each of staging, service registration and the
-#   configuration save.
-#   long: those and 37 more (40 in all), spread by time over the whole run and by the steps' signs
+#   short (the suite's): four moments, one in each of staging, service registration, the
+#   configuration save and the copy over a held configuration.
+#   long: those and 37 more (41 in all), spread by time over the whole run and by the steps' signs
 #   (about 30 s per moment); prints a table of the moments and what the second run found.
 source "$(dirname "$0")/lib.sh"
 VARIANT="${5:-short}"
@@ -68,7 +72,7 @@ wait_moment() {
       path) compgen -G "$C/$arg" >/dev/null && return 0 ;;
       event) grep -Eq -- "$arg" "$EVENTS" 2>/dev/null && return 0 ;;
       # A save lasts milliseconds: inotify catches it, and the watcher kills at once.
-      file) IFS=: read -r folder name event <<<"$arg"
+      file|held) IFS=: read -r folder name event <<<"$arg"
             python3 "$HERE/kill_on_file.py" "$pid" "$C/$folder" "$name" "$event" 60
             return ;;
     esac
@@ -83,6 +87,7 @@ MOMENTS=(
   "path Program?Files/Korvanta/.update staging:folder-created"
   "event install-elevated service-registration:service-program-started"
   "file $CONFIG_REL:config.json.tmp:appears config-save:tmp-being-written"
+  "held $CONFIG_REL:config.json:modified config-save:copy-over-held-file"
 )
 if [ "$VARIANT" == long ]; then
   MOMENTS+=(
@@ -131,10 +136,27 @@ for moment in "${MOMENTS[@]}"; do
   knobs ""
   config="$C/$CONFIG_REL/config.json"
   with_config=no
-  if [ $((n % 2)) -eq 0 ] && [ -f "$FIXTURE_DIR/config.json" ]; then
+  if { [ $((n % 2)) -eq 0 ] || [ "$kind" == held ]; } && [ -f "$FIXTURE_DIR/config.json" ]; then
     mkdir -p "$(dirname "$config")"
     cp "$FIXTURE_DIR/config.json" "$config"
     with_config=yes
+  fi
+  holder=""
+  if [ "$kind" == held ]; then
+    [ "$with_config" == yes ] || fail "no earlier config.json for the held moment"
+    # 4000 recent connections: the copy takes several writes.
+    python3 -c 'import json, sys
+p = sys.argv[1]
+c = json.load(open(p, encoding="utf-8"))
+c["recent_targets"] = [{"device_id": "%09d" % i, "name": "bilgisayar-%d" % i, "takma_ad": "",
+                        "last_success_unix": 1700000000 + i, "favori": False, "buluttan": False}
+                       for i in range(4000)]
+open(p, "w", encoding="utf-8").write(json.dumps(c, indent=2))' "$config"
+    wine "$STANDIN_TOOL_WIN" hold-file 'C:\users\'"$WINE_USER"'\AppData\Roaming\ZORV-REMOTE\config.json' \
+      600000 readwrite </dev/null >"$C/holder.out" 2>&1 &
+    holder=$!
+    for _ in $(seq 1 200); do grep -q holding "$C/holder.out" 2>/dev/null && break; sleep 0.05; done
+    grep -q holding "$C/holder.out" || fail "config.json was not held"
   fi
   # The configuration's folder is there when the first save is watched: the watch needs it.
   [ "$kind" == file ] && mkdir -p "$(dirname "$config")"
@@ -158,7 +180,14 @@ for moment in "${MOMENTS[@]}"; do
   echo "   killed after $at_ms ms (moment reached: $reached, exit $killed_rc); last log line: $last_line; $state"
   [ "$killed_rc" -eq 137 ] || echo "   note: the installer was not killed (it had ended)"
 
+  if [ -n "$holder" ]; then kill "$holder" 2>/dev/null || true; wait "$holder" 2>/dev/null || true; fi
   identity_killed=$(config_identity "$config")
+  if [ "$kind" == held ] && grep -q '^torn' <<<"$identity_killed"; then
+    # The copy was cut: the whole config.json.tmp is what the next run finishes the save from.
+    echo "   config.json torn by the kill inside the copy"
+    identity_killed=$(config_identity "$config.tmp")
+    check "config.json.tmp whole after the kill" "$identity_before" "$identity_killed"
+  fi
   check "config.json whole after the kill" no "$(grep -q '^torn' <<<"$identity_killed" && echo yes || echo no)"
   if [ "$identity_before" != none ]; then
     check "identity unchanged by the killed run" "$identity_before" "$identity_killed"

@@ -2,9 +2,10 @@
 """Kills a process (SIGKILL) the moment a file event happens in a folder, through inotify: quick
 enough to land inside a save that takes a few milliseconds, where polling would miss it.
 
-Usage: kill_on_file.py <pid> <folder> <file name> <appears|close|moved> [timeout s]
+Usage: kill_on_file.py <pid> <folder> <file name> <appears|modified|close|moved> [timeout s]
   appears the file is created or renamed into the folder (a new file: its content is being
           written)
+  modified its content changed (cut to nothing or written)
   close   a writer closed it (written, not yet moved into place)
   moved   it was renamed away (the save's move is done)
 Exit code 0 once killed, 1 when the process ended or the time ran out first.
@@ -17,8 +18,9 @@ import struct
 import sys
 import time
 
-IN_CLOSE_WRITE, IN_MOVED_FROM, IN_MOVED_TO, IN_CREATE = 0x008, 0x040, 0x080, 0x100
-MASKS = {"appears": IN_CREATE | IN_MOVED_TO, "close": IN_CLOSE_WRITE, "moved": IN_MOVED_FROM}
+IN_MODIFY, IN_CLOSE_WRITE, IN_MOVED_FROM, IN_MOVED_TO, IN_CREATE = 0x002, 0x008, 0x040, 0x080, 0x100
+MASKS = {"appears": IN_CREATE | IN_MOVED_TO, "modified": IN_MODIFY, "close": IN_CLOSE_WRITE,
+         "moved": IN_MOVED_FROM}
 
 
 def alive(pid):
