@@ -16,8 +16,8 @@
 #
 # Usage: interrupted.sh <wine root> <KorvantaSetup.exe> <standins> <old payload setup>
 #                       [short|long]
-#   short (the suite's): four moments, one in each of staging, service registration, the
-#   configuration save and the copy over a held configuration.
+#   short (the suite's): three moments, in staging, in service registration and in the
+#   configuration's save (its copy over a held config.json).
 #   long: those and 37 more (41 in all), spread by time over the whole run and by the steps' signs
 #   (about 30 s per moment); prints a table of the moments and what the second run found.
 source "$(dirname "$0")/lib.sh"
@@ -86,11 +86,11 @@ wait_moment() {
 MOMENTS=(
   "path Program?Files/Korvanta/.update staging:folder-created"
   "event install-elevated service-registration:service-program-started"
-  "file $CONFIG_REL:config.json.tmp:appears config-save:tmp-being-written"
   "held $CONFIG_REL:config.json:modified config-save:copy-over-held-file"
 )
 if [ "$VARIANT" == long ]; then
   MOMENTS+=(
+    "file $CONFIG_REL:config.json.tmp:appears config-save:tmp-being-written"
     "path users/Public/Desktop/Korvanta.lnk shell-entries:public-desktop-link"
     "log ^\[SETUP\]?app_payload_version= start:payload-logged"
     "log ^\[SETUP.SERVICE\]?initial_state= stop:service-state-read"
