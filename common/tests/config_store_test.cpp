@@ -281,6 +281,54 @@ TEST_F(ConfigStoreTest, MoveBlockedByAnOpenReaderFallsBackToCopy) {
   EXPECT_FALSE(exists(tmp_file()));
 }
 
+TEST_F(ConfigStoreTest, ASaveWhoseCopyWasCutShortIsFinishedByTheNextLoad) {
+  // What a kill during the copy of save_config leaves: config.json a prefix of the new content,
+  // config.json.tmp whole. Anything else next to a config.json.tmp is left as it is.
+  const AppConfig old_config = make_valid_file();
+  const std::string old_bytes = slurp(file()).value();
+  AppConfig new_config = old_config;
+  new_config.display_name = "YEN\xC4\xB0-\xC3\x87" "A\xC4\x9E";  // YENİ-ÇAĞ
+  const std::string whole = app_config_to_json(new_config).value();
+  const std::size_t inside_a_letter = whole.find("\xC4\xB0") + 1;
+
+  struct Case {
+    const char* name;
+    std::string config;
+    std::string tmp;
+    const char* outcome;  // "finished", "old kept" or the failure's top text
+  };
+  const Case cases[] = {
+      {"torn config.json, whole tmp", whole.substr(0, whole.size() / 2), whole, "finished"},
+      {"emptied config.json, whole tmp", "", whole, "finished"},
+      {"config.json cut inside a letter, whole tmp", whole.substr(0, inside_a_letter), whole, "finished"},
+      {"torn config.json, torn tmp", whole.substr(0, 300), whole.substr(0, 600), "config json bozuk"},
+      {"whole config.json, leftover tmp", old_bytes, whole, "old kept"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    spit(file(), c.config);
+    spit(tmp_file(), c.tmp);
+    auto loaded = load_or_create_config();
+    const std::string outcome(c.outcome);
+    if (outcome == "finished" || outcome == "old kept") {
+      ASSERT_TRUE(loaded.has_value()) << loaded.error().full_text();
+      const AppConfig& expected = outcome == "finished" ? new_config : old_config;
+      EXPECT_EQ(loaded->config.display_name, expected.display_name);
+      EXPECT_EQ(loaded->config.device_id, old_config.device_id);
+      EXPECT_EQ(loaded->config.ed25519_seed_hex, old_config.ed25519_seed_hex);
+      EXPECT_EQ(loaded->config.tls_key_pem, old_config.tls_key_pem);
+      EXPECT_EQ(slurp(file()), outcome == "finished" ? whole : old_bytes);
+      EXPECT_EQ(exists(tmp_file()), outcome == "old kept");
+    } else {
+      ASSERT_FALSE(loaded.has_value());
+      EXPECT_EQ(loaded.error().top_text(), outcome) << loaded.error().full_text();
+      EXPECT_EQ(slurp(file()), c.config);
+      EXPECT_EQ(slurp(tmp_file()), c.tmp);
+    }
+    std::filesystem::remove(std::filesystem::path(widen(tmp_file())));
+  }
+}
+
 TEST(DeviceIdTest, NineDigitsFromTheMaterialsDigest) {
   struct Case {
     const char* material;

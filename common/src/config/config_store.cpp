@@ -7,22 +7,57 @@
 #include "config/unicode_text.h"
 #include "core/text.h"
 
+#include <optional>
+
 namespace korvanta {
+
+namespace {
+
+// The configuration held in a file's bytes, with its identity.
+Result<LoadedConfig> config_from_text(const std::string& text) {
+  if (!is_valid_utf8(text)) {
+    return fail(std::string(CONFIG_READ_FAILED), Failure(std::string(NOT_UTF8_MESSAGE)));
+  }
+  auto config = parse_app_config(text);
+  if (!config) return fail(std::string(CONFIG_JSON_BROKEN), std::move(config.error()));
+  auto identity =
+      identity_from_config(config->ed25519_seed_hex, config->tls_cert_pem, config->tls_key_pem);
+  if (!identity) return std::unexpected(std::move(identity.error()));
+  return LoadedConfig{std::move(*config), std::move(*identity)};
+}
+
+// A save whose copy onto config.json was cut short (a kill or a power cut while another program
+// held config.json, see save_config) leaves config.json a torn prefix of the new content and
+// the whole new content, written and flushed before the copy began, in config.json.tmp. The
+// save is finished from there; nothing happens unless config.json.tmp is itself a whole,
+// usable configuration.
+std::optional<LoadedConfig> finish_interrupted_save(const std::string& path) {
+  const std::string tmp = join_path(config_dir(), CONFIG_TMP_FILE_NAME);
+  if (!path_exists(tmp)) return std::nullopt;
+  auto text = read_file(tmp, CONFIG_MAX_BYTES);
+  if (!text) return std::nullopt;
+  auto loaded = config_from_text(*text);
+  if (!loaded) return std::nullopt;
+  if (!move_replace(tmp, path)) {
+    // Still held: overwritten in place again; config.json.tmp stays until that is done.
+    if (!copy_replace(tmp, path)) return std::nullopt;
+    (void)delete_file(tmp);
+  }
+  return std::move(*loaded);
+}
+
+}  // namespace
 
 Result<LoadedConfig> load_or_create_config() {
   const std::string path = config_path();
   if (path_exists(path)) {
     auto text = read_file(path, CONFIG_MAX_BYTES);
     if (!text) return fail(std::string(CONFIG_READ_FAILED), std::move(text.error()));
-    if (!is_valid_utf8(*text)) {
-      return fail(std::string(CONFIG_READ_FAILED), Failure(std::string(NOT_UTF8_MESSAGE)));
+    auto loaded = config_from_text(*text);
+    if (!loaded) {
+      if (auto finished = finish_interrupted_save(path)) return std::move(*finished);
     }
-    auto config = parse_app_config(*text);
-    if (!config) return fail(std::string(CONFIG_JSON_BROKEN), std::move(config.error()));
-    auto identity =
-        identity_from_config(config->ed25519_seed_hex, config->tls_cert_pem, config->tls_key_pem);
-    if (!identity) return std::unexpected(std::move(identity.error()));
-    return LoadedConfig{std::move(*config), std::move(*identity)};
+    return loaded;
   }
   auto created = create_config();
   if (!created) return created;
@@ -49,6 +84,8 @@ Status save_config(const AppConfig& config) {
     // then still delivers the new content.
     if (auto copied = copy_replace(tmp, target); !copied) return copied;
   }
+  // After a copy, config.json.tmp stays until the copy is complete: a copy cut short leaves
+  // it for the next load to finish the save (finish_interrupted_save).
   (void)delete_file(tmp);
   return {};
 }

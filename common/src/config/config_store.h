@@ -1,8 +1,11 @@
-// Loading, creating and saving config.json. A present file is only ever read, never repaired:
-// if it cannot be read or understood every load fails, so the device's identity (number, keys,
-// certificate) is never silently replaced. Only an absent file leads to a new configuration
-// with a fresh identity, saved at once. Saving writes "config.json.tmp" and moves it over
-// config.json, so readers never see a half-written file.
+// Loading, creating and saving config.json. A present file is only ever read, never repaired
+// from anything but the remains of the installer's own save: if it cannot be read or understood
+// every load fails, so the device's identity (number, keys, certificate) is never silently
+// replaced. Only an absent file leads to a new configuration with a fresh identity, saved at
+// once. Saving writes "config.json.tmp" and moves it over config.json, so readers never see a
+// half-written file; when another program holds config.json so that it cannot be replaced, the
+// content is copied over it instead, and config.json.tmp is removed only once that copy is
+// complete.
 #pragma once
 
 #include "config/app_config.h"
@@ -30,7 +33,10 @@ struct LoadedConfig {
 
 // Reads config.json when anything exists at its path (errors: CONFIG_READ_FAILED,
 // CONFIG_JSON_BROKEN, the identity material's own texts; the file is never written then).
-// Otherwise creates and saves a new configuration.
+// One exception: a config.json that was read but is not a usable configuration, beside a
+// config.json.tmp that is one, is what a copy cut short leaves (see save_config); that save is
+// finished and the configuration in it returned. Otherwise creates and saves a new
+// configuration.
 Result<LoadedConfig> load_or_create_config();
 
 // Writes the whole configuration atomically. Errors: CONFIG_DIR_FAILED, CONFIG_WRITE_FAILED,

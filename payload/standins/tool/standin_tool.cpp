@@ -24,6 +24,7 @@ constexpr Command COMMANDS[] = {
     {L"wait-service", wait_service, 3}, {L"wait-process", wait_process, 3},
     {L"pids", print_pids, 1},           {L"kill", kill_processes, 1},
     {L"foreground", print_foreground, 0},
+    {L"run", run_program, 1},
 };
 
 constexpr int EXIT_USAGE = 64;
@@ -43,7 +44,7 @@ int wmain(int argc, wchar_t** argv) {
   }
   std::fputs("usage: standin_tool signal|hold-event|hold-mutex|hold-file|hold-file-when|probe-mutex|"
              "file-locked|version|service-state|stop-service|wait-service|wait-process|pids|kill|"
-             "foreground ...\n",
+             "foreground|run ...\n",
              stderr);
   return EXIT_USAGE;
 }

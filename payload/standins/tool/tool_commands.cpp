@@ -145,7 +145,11 @@ int hold_mutex(const Args& args) {
 }
 
 int hold_file(const Args& args) {
-  UniqueHandle file(CreateFileW(args[0].c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+  const std::wstring mode = args.size() >= 3 ? args[2] : L"";
+  const DWORD share = mode == L"exclusive"   ? 0
+                      : mode == L"readwrite" ? FILE_SHARE_READ | FILE_SHARE_WRITE
+                                             : FILE_SHARE_READ;
+  UniqueHandle file(CreateFileW(args[0].c_str(), GENERIC_READ, share, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return report_failure("hold-file", Failure::last_os_error());
   hold_for(millis_arg(args[1]));
@@ -259,6 +263,48 @@ int print_foreground(const Args&) {
   wchar_t title[512] = {};
   GetWindowTextW(window, title, 512);
   print(narrow(title));
+  return 0;
+}
+
+namespace {
+
+// "\uXXXX" (four hex digits) replaced by that UTF-16 unit; everything else kept.
+std::wstring unescape_units(const std::wstring& text) {
+  std::wstring out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == L'\\' && i + 5 < text.size() && text[i + 1] == L'u') {
+      const std::wstring digits = text.substr(i + 2, 4);
+      wchar_t* end = nullptr;
+      const unsigned long unit = std::wcstoul(digits.c_str(), &end, 16);
+      if (digits.size() == 4 && end == digits.c_str() + 4) {
+        out += static_cast<wchar_t>(unit);
+        i += 5;
+        continue;
+      }
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+int run_program(const Args& args) {
+  std::wstring command_line = L"\"" + args[0] + L"\"";
+  for (std::size_t i = 1; i < args.size(); ++i) command_line += L" \"" + unescape_units(args[i]) + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION info{};
+  if (!CreateProcessW(args[0].c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      nullptr, &startup, &info)) {
+    return report_failure("run", Failure::last_os_error());
+  }
+  const UniqueHandle process(info.hProcess);
+  const UniqueHandle thread(info.hThread);
+  WaitForSingleObject(process.get(), INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(process.get(), &code);
+  print("exit=" + std::to_string(code));
   return 0;
 }
 

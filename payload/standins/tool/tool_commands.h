@@ -13,7 +13,10 @@ using Args = std::vector<std::wstring>;  // the command's arguments, without the
 int signal_event(const Args& args);     // <event>: 0 set, 2 no such event
 int hold_event(const Args& args);       // <event> <ms> [set]
 int hold_mutex(const Args& args);       // <mutex> <ms>
-int hold_file(const Args& args);        // <path> <ms>: read access, read sharing only
+// <path> <ms> [exclusive|readwrite]: read access, read sharing only; no sharing at all with
+// "exclusive"; read and write sharing but no delete sharing with "readwrite" (as the C
+// runtime's fopen shares a file: others may write it, nobody may rename over it)
+int hold_file(const Args& args);
 // <trigger path> <path> <ms>: once something exists at the trigger path, hold-file <path> <ms>.
 int hold_file_when(const Args& args);
 int probe_mutex(const Args& args);      // <mutex>: prints FREE (0) or HELD (1)
@@ -26,5 +29,8 @@ int wait_process(const Args& args);     // <name> present|absent <ms>: 0 reached
 int print_pids(const Args& args);       // <name>: pids, one line, "[]" when none
 int kill_processes(const Args& args);   // <name>: terminates each with exit code 1
 int print_foreground(const Args& args); // the foreground window's title, "-" when there is none
+// <program> [arg...]: runs the program with those arguments, each quoted, "\uXXXX" in them
+// standing for that UTF-16 unit (so a lone surrogate can be passed); waits, prints "exit=N".
+int run_program(const Args& args);
 
 }  // namespace korvanta::standin::tool

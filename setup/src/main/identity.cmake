@@ -5,3 +5,9 @@ korvanta_add_gtest(identity_provisioning_test
   LIBS korvanta_setup_main korvanta_payload)
 # The tests share the config tests' throwaway-state helpers (temporary folder, scoped variables).
 target_include_directories(identity_provisioning_test PRIVATE ${CMAKE_SOURCE_DIR}/common/tests)
+
+# TEST-ONLY: the identity step of an interactive install, driven from the end-to-end scripts
+# (setup/tests/tools/identity_probe.cpp). Never shipped.
+add_executable(identity_probe ${CMAKE_SOURCE_DIR}/setup/tests/tools/identity_probe.cpp)
+target_link_libraries(identity_probe PRIVATE korvanta_setup_main korvanta_payload)
+target_link_options(identity_probe PRIVATE -municode)
