@@ -187,7 +187,8 @@ void wipe_password_edits(SetupWindowState& state) {
   }
 }
 
-void paint_saved_identity(const SetupWindowState& state, HDC dc, const Layout& layout) {
+// The saved device name under its caption: on the saved-identity screen and while it is kept.
+void paint_saved_name(const SetupWindowState& state, HDC dc, const Layout& layout) {
   const int m = layout.margin;
   const int right = layout.right;
   draw_text(dc, state.body_font.get(), TEXT_SAVED_NAME_CAPTION,
@@ -196,8 +197,13 @@ void paint_saved_identity(const SetupWindowState& state, HDC dc, const Layout& l
   draw_text(dc, state.title_font.get(), state.saved_device_name,
             to_rect(m, layout.name_top, right, layout.name_top + state.s(28)), COLOUR_TEXT, true,
             true);
+}
+
+void paint_saved_identity(const SetupWindowState& state, HDC dc, const Layout& layout) {
+  paint_saved_name(state, dc, layout);
   draw_text(dc, state.body_font.get(), TEXT_SAVED_QUESTION,
-            to_rect(m, layout.question_top, right, layout.question_bottom), COLOUR_TEXT, true, false);
+            to_rect(layout.margin, layout.question_top, layout.right, layout.question_bottom),
+            COLOUR_TEXT, true, false);
   // A keep-identity save that failed is reported here, under the two buttons.
   if (!state.form_error.empty()) {
     draw_text(dc, state.body_font.get(), state.form_error, to_rect(layout.saved_error),
@@ -210,12 +216,7 @@ void paint_identity_form(const SetupWindowState& state, HDC dc, const Layout& la
   const int right = layout.right;
   if (state.screen == SetupScreen::Busy && state.opening()) {
     // The saved identity is being kept: show which one, not an empty form.
-    draw_text(dc, state.body_font.get(), TEXT_SAVED_NAME_CAPTION,
-              to_rect(m, layout.caption_top, right, layout.caption_top + state.s(20)),
-              COLOUR_SECONDARY_TEXT, true, true);
-    draw_text(dc, state.title_font.get(), state.saved_device_name,
-              to_rect(m, layout.name_top, right, layout.name_top + state.s(28)), COLOUR_TEXT, true,
-              true);
+    paint_saved_name(state, dc, layout);
     return;
   }
   const HWND focus = GetFocus();
