@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <numeric>
 #include <optional>
 #include <string>
@@ -131,6 +132,22 @@ TEST(LaunchApplication, StartsWithTheShellsTokenAndFallsBackOnlyWithALoggedReaso
     EXPECT_EQ(starter.calls, c.calls) << c.what;
     EXPECT_EQ(log.lines(), c.log) << c.what;
   }
+}
+
+TEST(LaunchApplication, AMissingProgramStillGetsBothLinesAroundTheClose) {
+  FakeClock fake;
+  ScopedClock use(fake);
+  ScopedLogCapture log;
+  TempDir dir;
+  launch_application(dir.path("Korvanta.exe"));
+  const std::vector<std::string>& lines = log.lines();
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines.front(), LAUNCH_LOG);
+  // The close of any running application comes between them (nothing runs here).
+  EXPECT_EQ(lines[1], "[SETUP] ui_pids_before=[]");
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "[SETUP] single_instance_mutex=FREE"), lines.end());
+  EXPECT_EQ(lines.back(), SUCCESS_LOG);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string(SUCCESS_LOG)), 1);
 }
 
 TEST(SystemDll, ASystemDllLoadsFromTheSystemDirectoryAndAMissingOneEndsTheProcess) {
