@@ -135,16 +135,19 @@ check_installed() {
 
 # launch_lines: the last run's lines from the launch's first line on.
 launch_lines() { run_log | sed -n '/^\[SETUP\] launch_args=none launch_mode=NORMAL_MAXIMIZED$/,$p'; }
-# expected_launch <pid of the application running when the launch began, or "">: the launch's
-# lines. Wine's desktop has no shell window, so the application starts with the installer's
-# own token and the log says why.
+# expected_launch <pid of the application running when the launch began, or ""> [shell]: the
+# launch's lines. Wine's desktop has no shell window, so the application starts with the
+# installer's own token and the log says why; with "shell" (the stand-in tool's shell-window
+# runs) it starts with the shell's token and nothing more is logged.
 expected_launch() {
   echo "[SETUP] launch_args=none launch_mode=NORMAL_MAXIMIZED"
   if [ -n "$1" ]; then echo '[SETUP] event set Local\Korvanta.Shutdown'; fi
   printf '%s\n' "[SETUP] ui_pids_before=[$1]" "[SETUP] ui shutdown wait_ms=2000" \
-    "[SETUP] ui_pids_after_event=[]" "[SETUP] old_ui_count=0" "[SETUP] single_instance_mutex=FREE" \
-    "[SETUP] launch user_token=none reason=no shell window start=installer_token" \
-    "[SETUP] success service=RUNNING agent=YES new_ui=spawned"
+    "[SETUP] ui_pids_after_event=[]" "[SETUP] old_ui_count=0" "[SETUP] single_instance_mutex=FREE"
+  if [ "${2:-}" != shell ]; then
+    echo "[SETUP] launch user_token=none reason=no shell window start=installer_token"
+  fi
+  echo "[SETUP] success service=RUNNING agent=YES new_ui=spawned"
 }
 
 # events_mark / events_since <mark>: the stand-ins' event lines written after the mark.

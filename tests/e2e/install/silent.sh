@@ -43,7 +43,13 @@ check "config.json kept" "$config_before" "$(sha256sum <"$C/users/$WINE_USER/App
 
 echo "== an application started while the install finishes is closed by the launch first"
 # The installer is frozen once it has written the autostart entry (the step before the
-# configuration and the launch), an application is started, and the installer goes on.
+# configuration and the launch), an application is started, and the installer goes on. A
+# stand-in shell window runs meanwhile: the new application starts with its token.
+shell_out="$C/shell.out"
+wine "$STANDIN_TOOL_WIN" shell-window 600000 </dev/null >"$shell_out" 2>&1 &
+shell=$!
+for i in $(seq 1 200); do grep -q shell "$shell_out" 2>/dev/null && break; sleep 0.05; done
+check "stand-in shell window" yes "$(tr -d '\r' <"$shell_out" | grep -qx shell && echo yes || echo no)"
 mark=$(events_mark)
 LOG_MARK=$(log_count)
 wine "$DOWNLOAD_WIN" --sessiz </dev/null >/dev/null 2>&1 &
@@ -57,7 +63,8 @@ early_app=$(tool pids Korvanta.exe | tr -d '[]')
 kill -CONT "$installer"
 RC=0; wait "$installer" || RC=$?
 check "exit code" 0 "$RC"
-check "the launch's lines" "$(expected_launch "$early_app")" "$(launch_lines)"
+kill "$shell" 2>/dev/null || true; wait "$shell" 2>/dev/null || true
+check "the launch's lines" "$(expected_launch "$early_app" shell)" "$(launch_lines)"
 check "the early application left on its event" yes \
   "$(events_since "$mark" | grep -qx "app pid=$early_app shutdown event seen" && echo yes || echo no)"
 check "marker for the early application" yes "$(marker_for "$early_app")"
