@@ -4,6 +4,10 @@
 # is started just before the launch, then the uninstall as the list of installed programs starts
 # it (while the application runs), and an uninstall where nothing is installed.
 source "$(dirname "$0")/lib.sh"
+# A display, so the stand-in tool can make a shell window (Wine's own desktop has none).
+source "$HERE/../../harness/xvfb.sh"
+korvanta_start_xvfb || fail "no X display"
+E2E_AT_EXIT=korvanta_stop_xvfb
 install_machine install-silent
 
 echo "== first install"
