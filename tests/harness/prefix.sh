@@ -27,10 +27,11 @@ korvanta_ensure_template() {
       WINEPREFIX="$template" wine reg add 'HKCU\Software\Wine\DllOverrides' \
         /v winemenubuilder.exe /d '' /f >/dev/null 2>&1
       # Windows gives a starting service 30 s to connect to its service manager; Wine gives it
-      # 10 s unless told otherwise (and reads the value as a string). On a machine loaded by
-      # parallel tests the first service start after a wineserver restart has been seen to
-      # miss Wine's 10 s: the service program's registration then fails with error 1053 and
-      # the install with "hizmet kurulamadı". The machines get the Windows default.
+      # 10 s unless told otherwise (and reads the value as a string). A start that misses it
+      # (a cold start on a machine loaded by parallel tests) makes the service program's
+      # registration fail with error 1053 and the install with "hizmet kurulamadı", as
+      # e2e_install_reboot once did after its wineserver restart. The machines get the
+      # Windows default.
       WINEPREFIX="$template" wine reg add 'HKLM\System\CurrentControlSet\Control' \
         /v ServicesPipeTimeout /t REG_SZ /d 30000 /f >/dev/null 2>&1
       WINEPREFIX="$template" wineserver -w
