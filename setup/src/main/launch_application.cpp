@@ -1,6 +1,9 @@
 #include "main/launch_application.h"
 
 #include <windows.h>
+#include <userenv.h>
+
+#include <memory>
 
 #include "core/text.h"
 #include "guncelle/component_shutdown.h"
@@ -50,14 +53,23 @@ class RealLaunchStarter final : public LaunchStarter {
   }
 
   Status start_with_token(HANDLE token, const std::string& app_path) override {
+    // The user's own environment, not the installer's: an administrator who elevated the
+    // installer over the user's session has another profile (APPDATA, TEMP, ...).
+    void* raw_environment = nullptr;
+    if (!::CreateEnvironmentBlock(&raw_environment, token, FALSE)) {
+      return fail("environment of the shell's user", Failure::last_os_error());
+    }
+    const std::unique_ptr<void, decltype(&::DestroyEnvironmentBlock)> environment(
+        raw_environment, &::DestroyEnvironmentBlock);
     const std::wstring application = widen(app_path);
     std::wstring command_line = L"\"" + application + L"\"";
     const std::wstring folder = widen(INSTALL_DIR);
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION info{};
-    if (!::CreateProcessWithTokenW(token, 0, application.c_str(), command_line.data(), 0, nullptr,
-                                   folder.c_str(), &startup, &info)) {
+    if (!::CreateProcessWithTokenW(token, 0, application.c_str(), command_line.data(),
+                                   CREATE_UNICODE_ENVIRONMENT, environment.get(), folder.c_str(),
+                                   &startup, &info)) {
       return fail("start with the shell token", Failure::last_os_error());
     }
     const UniqueHandle process(info.hProcess);

@@ -6,9 +6,10 @@
 // running elevated in the user's session would hand a remote peer an administrator's file
 // dialogs. So the application starts, as conventional installers start their post-install
 // program, with the token of the interactive shell of the installer's own session: the user's
-// own, unelevated level. Only when there is no such shell (a silent deployment as Local System
-// in session 0, a machine without a shell) or its token cannot be used does it start with the
-// installer's own token, and the log says so. It starts in the install folder.
+// own, unelevated level, with that user's environment. Only when there is no such shell (a
+// silent deployment as Local System in session 0, a machine without a shell) or its token
+// cannot be used does it start with the installer's own token, and the log says so. It starts
+// in the install folder.
 #pragma once
 
 #include <string>
@@ -31,7 +32,8 @@ class LaunchStarter {
   // this process's session. The failure says why not: no shell window, a shell in another
   // session, or the system's error of a call on the way.
   virtual Result<UniqueHandle> shell_token() = 0;
-  // Starts `app_path` (no arguments, in the install folder) with `token`.
+  // Starts `app_path` (no arguments, in the install folder) with `token` and the environment
+  // of the token's user.
   virtual Status start_with_token(HANDLE token, const std::string& app_path) = 0;
   // Starts `app_path` (no arguments, in the install folder) with the installer's own token.
   virtual Status start_with_own_token(const std::string& app_path) = 0;
