@@ -56,19 +56,24 @@ TEST(ChildProcess, CommandLineIsReadBackAsTheSameArguments) {
 }
 
 TEST(ChildProcess, ExitCodeOfARealChildAndTheSystemErrorOfAMissingOne) {
-  const Result<std::uint32_t> code = run_and_wait(system_program("cmd.exe"), {"/c", "exit", "7"});
-  ASSERT_TRUE(code.has_value()) << code.error().full_text();
-  EXPECT_EQ(*code, 7u);
-
   TempDir dir;
+  const ChildStart start{.working_folder = dir.path()};
+  const Result<ChildRun> run =
+      run_and_wait(system_program("cmd.exe"), {"/c", "exit", "7"}, start, Millis(30'000));
+  ASSERT_TRUE(run.has_value()) << run.error().full_text();
+  EXPECT_EQ(run->exit_code, std::optional<std::uint32_t>(7u));
+
   const std::string missing = dir.path("KorvantaService.exe");
-  const Result<std::uint32_t> none = run_and_wait(missing, {});
+  const Result<ChildRun> none = run_and_wait(missing, {}, start, Millis(30'000));
   ASSERT_FALSE(none.has_value());
   EXPECT_EQ(none.error().top_text(), Failure::os_error(ERROR_FILE_NOT_FOUND).top_text());
-  // The registration reports the system's error, not the service program's refusal.
+  // The registration reports the system's error, not the service program's refusal (here the
+  // missing install folder it starts in, or the missing program).
   const Status registration = register_service(missing);
   ASSERT_FALSE(registration.has_value());
-  EXPECT_EQ(registration.error().os_code(), static_cast<std::uint32_t>(ERROR_FILE_NOT_FOUND));
+  EXPECT_NE(registration.error().os_code(), 0u);
+  EXPECT_EQ(registration.error().top_text(),
+            Failure::os_error(registration.error().os_code()).top_text());
 }
 
 TEST(InstallFolder, CanonicalPathsOfTheSameFileAreEqualAndAMissingFileHasNone) {

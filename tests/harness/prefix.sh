@@ -7,7 +7,7 @@ export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEARCH=win64
 # The template's "prepared" marker; a new name whenever its preparation changes, so existing
 # build folders prepare it again.
-KORVANTA_TEMPLATE_READY=.ready-2
+KORVANTA_TEMPLATE_READY=.ready-3
 
 # Creates $KORVANTA_WINE_ROOT/template once; safe to call from parallel tests.
 korvanta_ensure_template() {
@@ -26,6 +26,14 @@ korvanta_ensure_template() {
       # entry in the Unix user's home (shared by all tests), waiting ~0.3 s for each.
       WINEPREFIX="$template" wine reg add 'HKCU\Software\Wine\DllOverrides' \
         /v winemenubuilder.exe /d '' /f >/dev/null 2>&1
+      # Windows gives a starting service 30 s to connect to its service manager; Wine gives it
+      # 10 s unless told otherwise (and reads the value as a string). A start that misses it
+      # (a cold start on a machine loaded by parallel tests) makes the service program's
+      # registration fail with error 1053 and the install with "hizmet kurulamadı", as
+      # e2e_install_reboot once did after its wineserver restart. The machines get the
+      # Windows default.
+      WINEPREFIX="$template" wine reg add 'HKLM\System\CurrentControlSet\Control' \
+        /v ServicesPipeTimeout /t REG_SZ /d 30000 /f >/dev/null 2>&1
       WINEPREFIX="$template" wineserver -w
       touch "$template/$KORVANTA_TEMPLATE_READY"
     fi

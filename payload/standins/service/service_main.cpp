@@ -4,6 +4,7 @@
 //   --uninstall                          stop and delete the service (exit 0, also when absent)
 //   (no arguments)                       run as the service, started by the service manager
 // Knobs for the switches: service.register_exit=N (exit N at once, nothing done),
+// service.register_hang=1 and service.uninstall_hang=1 (never return from that switch),
 // service.leave_stopped=1 (register without starting), service.log.
 #include <windows.h>
 
@@ -25,6 +26,12 @@ using namespace korvanta::standin;
 constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
 
+// A program that never comes back from its switch: the caller's wait has to give up on it.
+[[noreturn]] void hang(const EventLog& log) {
+  log.line("hanging");
+  for (;;) korvanta::clock().sleep(Millis(60'000));
+}
+
 int install(int argc, wchar_t** argv) {
   const Knobs knobs = Knobs::load(SERVICE_PROGRAM);
   const EventLog log(SERVICE_PROGRAM, knobs.text("log"));
@@ -33,6 +40,7 @@ int install(int argc, wchar_t** argv) {
     if (std::wcscmp(argv[i], L"--source") == 0) source = argv[i + 1];
   }
   log.line("install-elevated source=" + narrow(source));
+  if (knobs.flag("register_hang")) hang(log);
   if (const auto code = knobs.number("register_exit")) {
     log.line("register_exit=" + std::to_string(*code));
     return static_cast<int>(*code);
@@ -48,8 +56,10 @@ int install(int argc, wchar_t** argv) {
 }
 
 int uninstall() {
-  const EventLog log(SERVICE_PROGRAM, Knobs::load(SERVICE_PROGRAM).text("log"));
+  const Knobs knobs = Knobs::load(SERVICE_PROGRAM);
+  const EventLog log(SERVICE_PROGRAM, knobs.text("log"));
   log.line("uninstall");
+  if (knobs.flag("uninstall_hang")) hang(log);
   const auto removed = uninstall_service(log);
   if (!removed) {
     log.line("uninstall failed: " + removed.error().full_text());

@@ -23,7 +23,7 @@ constexpr Command COMMANDS[] = {
     {L"stop-service", stop_service, 1}, {L"hold-file-when", hold_file_when, 3},
     {L"wait-service", wait_service, 3}, {L"wait-process", wait_process, 3},
     {L"pids", print_pids, 1},           {L"kill", kill_processes, 1},
-    {L"foreground", print_foreground, 0},
+    {L"foreground", print_foreground, 0}, {L"shell-window", shell_window, 1},
     {L"run", run_program, 1},
 };
 
@@ -44,7 +44,7 @@ int wmain(int argc, wchar_t** argv) {
   }
   std::fputs("usage: standin_tool signal|hold-event|hold-mutex|hold-file|hold-file-when|probe-mutex|"
              "file-locked|version|service-state|stop-service|wait-service|wait-process|pids|kill|"
-             "foreground|run ...\n",
+             "foreground|shell-window|run ...\n",
              stderr);
   return EXIT_USAGE;
 }

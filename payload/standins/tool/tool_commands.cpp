@@ -254,6 +254,33 @@ int kill_processes(const Args& args) {
   return 0;
 }
 
+int shell_window(const Args& args) {
+  // SetShellWindow is exported by user32 but not declared by the headers.
+  using SetShellWindowFn = BOOL(WINAPI*)(HWND);
+  const auto set_shell_window = reinterpret_cast<SetShellWindowFn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetShellWindow")));
+  if (set_shell_window == nullptr) return report_failure("shell-window", Failure::last_os_error());
+  const HWND window = CreateWindowExW(0, L"STATIC", L"standin shell", WS_POPUP, 0, 0, 1, 1,
+                                      nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  if (window == nullptr) return report_failure("shell-window", Failure::last_os_error());
+  if (!set_shell_window(window) || GetShellWindow() != window) {
+    DestroyWindow(window);
+    print("REFUSED");
+    return 1;
+  }
+  print("shell");
+  // Messages are served, so a broadcast to every top-level window never waits on this one.
+  const Millis start = clock().now();
+  const Millis limit = millis_arg(args[0]);
+  while (elapsed_since(start) < limit) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+  }
+  DestroyWindow(window);
+  return 0;
+}
+
 int print_foreground(const Args&) {
   const HWND window = GetForegroundWindow();
   if (window == nullptr) {

@@ -28,6 +28,7 @@ int wait_service(const Args& args);     // <service> <STATE> <ms>: 0 reached, 1 
 int wait_process(const Args& args);     // <name> present|absent <ms>: 0 reached, 1 timed out
 int print_pids(const Args& args);       // <name>: pids, one line, "[]" when none
 int kill_processes(const Args& args);   // <name>: terminates each with exit code 1
+int shell_window(const Args& args);    // a window of its own as the session's shell window, for <ms>
 int print_foreground(const Args& args); // the foreground window's title, "-" when there is none
 // <program> [arg...]: runs the program with those arguments, each quoted, "\uXXXX" in them
 // standing for that UTF-16 unit (so a lone surrogate can be passed); waits, prints "exit=N".

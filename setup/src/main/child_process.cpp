@@ -38,14 +38,15 @@ struct Child {
 };
 
 Result<Child> start_child(const std::string& program, const std::vector<std::string>& args,
-                          std::uint32_t creation_flags) {
+                          const ChildStart& start) {
   const std::wstring application = widen(program);
+  const std::wstring folder = widen(start.working_folder);
   std::wstring command_line = build_command_line(program, args);
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION info{};
   if (!::CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr, FALSE,
-                        creation_flags, nullptr, nullptr, &startup, &info)) {
+                        start.creation_flags, nullptr, folder.c_str(), &startup, &info)) {
     return fail_last_os();
   }
   return Child{UniqueHandle(info.hProcess), UniqueHandle(info.hThread)};
@@ -62,18 +63,31 @@ std::wstring build_command_line(const std::string& program, const std::vector<st
   return line;
 }
 
-Result<std::uint32_t> run_and_wait(const std::string& program, const std::vector<std::string>& args,
-                                   std::uint32_t creation_flags) {
-  Result<Child> child = start_child(program, args, creation_flags);
+Result<ChildRun> run_and_wait(const std::string& program, const std::vector<std::string>& args,
+                              const ChildStart& start, Millis limit) {
+  Result<Child> child = start_child(program, args, start);
   if (!child) return fail(child.error());
-  if (::WaitForSingleObject(child->process.get(), INFINITE) != WAIT_OBJECT_0) return fail_last_os();
-  DWORD code = 0;
-  if (!::GetExitCodeProcess(child->process.get(), &code)) return fail_last_os();
-  return static_cast<std::uint32_t>(code);
+  ChildRun run;
+  run.pid = ::GetProcessId(child->process.get());
+  const Millis started = clock().now();
+  for (;;) {
+    if (::WaitForSingleObject(child->process.get(), 0) == WAIT_OBJECT_0) {
+      DWORD code = 0;
+      if (!::GetExitCodeProcess(child->process.get(), &code)) return fail_last_os();
+      run.exit_code = static_cast<std::uint32_t>(code);
+      return run;
+    }
+    if (elapsed_since(started) >= limit) break;
+    clock().sleep(CHILD_POLL);
+  }
+  ::TerminateProcess(child->process.get(), CHILD_TERMINATE_EXIT_CODE);
+  run.gone = ::WaitForSingleObject(child->process.get(),
+                                   static_cast<DWORD>(CHILD_TERMINATE_WAIT.count())) == WAIT_OBJECT_0;
+  return run;
 }
 
-Status start_detached(const std::string& program) {
-  Result<Child> child = start_child(program, {}, 0);
+Status start_detached(const std::string& program, const std::string& working_folder) {
+  Result<Child> child = start_child(program, {}, ChildStart{.working_folder = working_folder});
   if (!child) return fail(child.error());
   return {};
 }

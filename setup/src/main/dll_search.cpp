@@ -1,13 +1,18 @@
 #include "main/dll_search.h"
 
-#include <windows.h>
 #include <delayimp.h>
 
 #include <string>
 
+#include "core/failure.h"
+#include "core/text.h"
+#include "lib/setup_log.h"
+
 namespace korvanta::setup {
 
 namespace {
+
+void end_process(unsigned exit_code) { ::ExitProcess(exit_code); }
 
 // Delay-loaded DLLs are loaded by their full path in the system directory. The limit set by
 // SetDefaultDllDirectories should already keep a bare name out of the program's folder, but a
@@ -17,16 +22,31 @@ FARPROC WINAPI load_from_system_directory(unsigned notification, PDelayLoadInfo 
   if (notification != dliNotePreLoadLibrary || info == nullptr || info->szDll == nullptr) {
     return nullptr;
   }
-  wchar_t folder[MAX_PATH];
-  const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return nullptr;
-  std::wstring path(folder, length);
-  path += L'\\';
-  for (const char* c = info->szDll; *c != '\0'; ++c) path += static_cast<wchar_t>(*c);
-  return reinterpret_cast<FARPROC>(LoadLibraryExW(path.c_str(), nullptr, 0));
+  return reinterpret_cast<FARPROC>(load_system_dll(info->szDll, end_process));
 }
 
 }  // namespace
+
+HMODULE load_system_dll(const char* dll, void (*end_process)(unsigned exit_code)) {
+  std::string name(dll);
+  std::wstring path;
+  wchar_t folder[MAX_PATH];
+  const UINT length = ::GetSystemDirectoryW(folder, MAX_PATH);
+  HMODULE module = nullptr;
+  DWORD error = ERROR_PATH_NOT_FOUND;
+  if (length != 0 && length < MAX_PATH) {
+    path.assign(folder, length);
+    path += L'\\';
+    for (char c : name) path += static_cast<wchar_t>(static_cast<unsigned char>(c));
+    module = ::LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (module == nullptr) error = ::GetLastError();
+  }
+  if (module != nullptr) return module;
+  setup_log("[SETUP] system dll " + name + " not loaded from " + narrow(path) + ": " +
+            Failure::os_error(error).full_text());
+  end_process(SYSTEM_DLL_FAILURE_EXIT_CODE);
+  return nullptr;
+}
 
 bool restrict_dll_search_to_system() {
   __pfnDliNotifyHook2 = load_from_system_directory;

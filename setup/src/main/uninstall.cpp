@@ -5,9 +5,9 @@
 #include "core/text.h"
 #include "guncelle/stop_sequence.h"
 #include "lib/install_layout.h"
-#include "main/child_process.h"
 #include "main/install_folder.h"
 #include "main/registry_entries.h"
+#include "main/service_bringup.h"
 #include "main/shortcuts.h"
 
 namespace korvanta::setup {
@@ -18,7 +18,7 @@ void run_uninstall() {
   // The service program removes its own registration; the installer makes no service call.
   const std::string service = install_path(SERVICE_EXE_NAME);
   if (::GetFileAttributesW(widen(service).c_str()) != INVALID_FILE_ATTRIBUTES) {
-    (void)run_and_wait(service, {"--uninstall"});
+    unregister_service(service);
   }
 
   remove_shortcuts();

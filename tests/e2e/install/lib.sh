@@ -36,7 +36,7 @@ install_machine() {  # install_machine <name>
 }
 
 # run_installer [exe] <args...>: runs the installer (by default from the download folder) to
-# its end; sets RC. The log lines of this run are run_log's.
+# its end; sets RC and RUN_SECONDS. The log lines of this run are run_log's.
 run_installer() {
   local exe="$DOWNLOAD_WIN"
   case "${1:-}" in [A-Za-z]:\\*) exe="$1"; shift ;; esac
@@ -46,7 +46,8 @@ run_installer() {
   wine "$exe" "$@" </dev/null >/dev/null 2>&1
   RC=$?
   set -e
-  echo "   KorvantaSetup $*: exit $RC in $((SECONDS - start)) s"
+  RUN_SECONDS=$((SECONDS - start))
+  echo "   KorvantaSetup $*: exit $RC in $RUN_SECONDS s"
 }
 log_count() { if [ -f "$SETUP_LOG" ]; then wc -l <"$SETUP_LOG"; else echo 0; fi; }
 # The lines the last run wrote.
@@ -106,6 +107,10 @@ lay_down_release() {
 # check_installed <previous version>: the state and log of a successful silent install.
 check_installed() {
   check "exit code" 0 "$RC"
+  if [ "$RC" -ne 0 ]; then
+    echo "---- this run's log (tail) and the stand-ins' events (tail):"
+    run_log | tail -n 15; tail -n 15 "$EVENTS" 2>/dev/null || true; echo "----"
+  fi
   check "installed versions" "$VERSION.0 $VERSION.0 $VERSION.0 " "$(installed_versions)"
   check "setup copy is the installer that ran" "$(sha256sum <"$SETUP_EXE")" \
     "$(sha256sum <"$INSTALL_DIR/KorvantaSetup.exe")"
@@ -126,6 +131,32 @@ check_installed() {
     check "shortcut in ${folder#$C/}" "$(expected_link)" "$(lnk_fields "$folder/Korvanta.lnk" 2>&1)"
   done < <(shortcut_folders)
   check "config.json" yes "$([ -s "$C/users/$WINE_USER/AppData/Roaming/ZORV-REMOTE/config.json" ] && echo yes || echo no)"
+}
+
+# launch_lines: the last run's lines from the launch's first line on.
+launch_lines() { run_log | sed -n '/^\[SETUP\] launch_args=none launch_mode=NORMAL_MAXIMIZED$/,$p'; }
+# expected_launch <pid of the application running when the launch began, or ""> [shell]: the
+# launch's lines. Wine's desktop has no shell window, so the application starts with the
+# installer's own token and the log says why; with "shell" (the stand-in tool's shell-window
+# runs) it starts with the shell's token and nothing more is logged.
+expected_launch() {
+  echo "[SETUP] launch_args=none launch_mode=NORMAL_MAXIMIZED"
+  if [ -n "$1" ]; then echo '[SETUP] event set Local\Korvanta.Shutdown'; fi
+  printf '%s\n' "[SETUP] ui_pids_before=[$1]" "[SETUP] ui shutdown wait_ms=2000" \
+    "[SETUP] ui_pids_after_event=[]" "[SETUP] old_ui_count=0" "[SETUP] single_instance_mutex=FREE"
+  if [ "${2:-}" != shell ]; then
+    echo "[SETUP] launch user_token=none reason=no shell window start=installer_token"
+  fi
+  echo "[SETUP] success service=RUNNING agent=YES new_ui=spawned"
+}
+
+# events_mark / events_since <mark>: the stand-ins' event lines written after the mark.
+events_mark() { if [ -f "$EVENTS" ]; then wc -l <"$EVENTS"; else echo 0; fi; }
+events_since() { tail -n +"$(($1 + 1))" "$EVENTS" 2>/dev/null || true; }
+# marker_for <pid>: "yes" when an expected-shutdown marker names that pid.
+marker_for() {
+  if find "$C" -name expected-shutdown.json -exec cat {} + 2>/dev/null | grep -q "\"pid\":$1,"; then
+    echo yes; else echo no; fi
 }
 
 expected_summary() {
