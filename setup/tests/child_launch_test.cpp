@@ -74,16 +74,21 @@ TEST(ChildProcess, AChildStartsInTheFolderItIsGiven) {
 // A scripted shell and starts, recording what the launch did.
 class ScriptedStarter final : public LaunchStarter {
  public:
-  std::optional<std::string> shell_problem;  // nullopt: the shell's token is there
+  std::optional<std::string> no_shell;       // the session has no shell, for this reason
+  std::optional<std::string> shell_problem;  // there is a shell, its token cannot be had
   std::optional<std::string> token_start_problem;
   std::vector<std::string> calls;
 
-  Result<UniqueHandle> shell_token() override {
+  Result<std::optional<UniqueHandle>> shell_token(std::string& no_shell_reason) override {
     calls.push_back("shell_token");
+    if (no_shell) {
+      no_shell_reason = *no_shell;
+      return std::nullopt;
+    }
     if (shell_problem) return fail(*shell_problem);
     // Any real handle stands for the token; the scripted start only checks it is passed on.
     token_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    return UniqueHandle(token_);
+    return std::optional<UniqueHandle>(UniqueHandle(token_));
   }
   Status start_with_token(HANDLE token, const std::string& app_path) override {
     calls.push_back(std::string("with_token ") + (token == token_ ? "shell" : "other") + " " +
@@ -100,32 +105,39 @@ class ScriptedStarter final : public LaunchStarter {
   HANDLE token_ = nullptr;
 };
 
-TEST(LaunchApplication, StartsWithTheShellsTokenAndFallsBackOnlyWithALoggedReason) {
+TEST(LaunchApplication, StartsWithTheShellsTokenAndElevatedOnlyWhenTheSessionHasNoShell) {
   const std::string app = "C:\\Program Files\\Korvanta\\Korvanta.exe";
   struct Case {
     const char* what;
+    std::optional<std::string> no_shell;
     std::optional<std::string> shell_problem;
     std::optional<std::string> token_start_problem;
     std::vector<std::string> calls;
     std::vector<std::string> log;
   };
   const std::vector<Case> cases = {
-      {"shell token used", std::nullopt, std::nullopt,
+      {"shell token used", std::nullopt, std::nullopt, std::nullopt,
        {"shell_token", "with_token shell " + app}, {}},
-      {"no shell: the installer's token, logged", "no shell window", std::nullopt,
+      {"no shell: the installer's token, logged", "no shell window", std::nullopt, std::nullopt,
        {"shell_token", "own_token " + app},
        {"[SETUP] launch user_token=none reason=no shell window start=installer_token"}},
-      {"the shell's token cannot be had", "open shell token: Erisim engellendi (os error 5)",
-       std::nullopt, {"shell_token", "own_token " + app},
-       {"[SETUP] launch user_token=none reason=open shell token: Erisim engellendi (os error 5) "
+      {"a shell of another session only", "shell in session 1, installer in session 0",
+       std::nullopt, std::nullopt, {"shell_token", "own_token " + app},
+       {"[SETUP] launch user_token=none reason=shell in session 1, installer in session 0 "
         "start=installer_token"}},
-      {"the start with the shell's token fails", std::nullopt, "start with the shell token",
-       {"shell_token", "with_token shell " + app, "own_token " + app},
-       {"[SETUP] launch user_token=none reason=start with the shell token start=installer_token"}},
+      // A user is there: never elevated in their session, even when their token fails us.
+      {"the shell's token cannot be had", std::nullopt,
+       "open shell token: Erisim engellendi (os error 5)", std::nullopt, {"shell_token"},
+       {"[SETUP] launch user_token=failed reason=open shell token: Erisim engellendi (os error 5) "
+        "start=none"}},
+      {"the start with the shell's token fails", std::nullopt, std::nullopt,
+       "start with the shell token", {"shell_token", "with_token shell " + app},
+       {"[SETUP] launch user_token=failed reason=start with the shell token start=none"}},
   };
   for (const Case& c : cases) {
     ScopedLogCapture log;
     ScriptedStarter starter;
+    starter.no_shell = c.no_shell;
     starter.shell_problem = c.shell_problem;
     starter.token_start_problem = c.token_start_problem;
     start_application(app, starter);

@@ -4,6 +4,7 @@
 #include <userenv.h>
 
 #include <memory>
+#include <utility>
 
 #include "core/text.h"
 #include "guncelle/component_shutdown.h"
@@ -22,9 +23,12 @@ constexpr DWORD PRIMARY_TOKEN_ACCESS =
 
 class RealLaunchStarter final : public LaunchStarter {
  public:
-  Result<UniqueHandle> shell_token() override {
+  Result<std::optional<UniqueHandle>> shell_token(std::string& no_shell_reason) override {
     const HWND shell = ::GetShellWindow();
-    if (shell == nullptr) return fail("no shell window");
+    if (shell == nullptr) {
+      no_shell_reason = "no shell window";
+      return std::nullopt;
+    }
     DWORD shell_pid = 0;
     ::GetWindowThreadProcessId(shell, &shell_pid);
     if (shell_pid == 0) return fail("shell window without a process", Failure::last_os_error());
@@ -35,8 +39,9 @@ class RealLaunchStarter final : public LaunchStarter {
       return fail("session of the shell", Failure::last_os_error());
     }
     if (shell_session != own_session) {
-      return fail("shell in session " + std::to_string(shell_session) + ", installer in session " +
-                  std::to_string(own_session));
+      no_shell_reason = "shell in session " + std::to_string(shell_session) +
+                        ", installer in session " + std::to_string(own_session);
+      return std::nullopt;
     }
     const UniqueHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, shell_pid));
     if (!process) return fail("open shell process", Failure::last_os_error());
@@ -49,7 +54,7 @@ class RealLaunchStarter final : public LaunchStarter {
                             TokenPrimary, primary.put())) {
       return fail("duplicate shell token", Failure::last_os_error());
     }
-    return primary;
+    return std::optional<UniqueHandle>(std::move(primary));
   }
 
   Status start_with_token(HANDLE token, const std::string& app_path) override {
@@ -90,15 +95,20 @@ LaunchStarter& real_launch_starter() {
 }
 
 void start_application(const std::string& app_path, LaunchStarter& starter) {
-  Result<UniqueHandle> token = starter.shell_token();
-  if (token) {
-    const Status started = starter.start_with_token(token->get(), app_path);
-    if (started) return;
-    token = std::unexpected(started.error());
+  std::string no_shell_reason;
+  const Result<std::optional<UniqueHandle>> token = starter.shell_token(no_shell_reason);
+  if (token && !token->has_value()) {
+    setup_log("[SETUP] launch user_token=none reason=" + no_shell_reason +
+              " start=installer_token");
+    (void)starter.start_with_own_token(app_path);
+    return;
   }
-  setup_log("[SETUP] launch user_token=none reason=" + token.error().full_text() +
-            " start=installer_token");
-  (void)starter.start_with_own_token(app_path);
+  const Status started =
+      token ? starter.start_with_token((*token)->get(), app_path) : Status(std::unexpected(token.error()));
+  if (!started) {
+    setup_log("[SETUP] launch user_token=failed reason=" + started.error().full_text() +
+              " start=none");
+  }
 }
 
 void launch_application(const std::string& app_path) {

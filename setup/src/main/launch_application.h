@@ -7,11 +7,14 @@
 // dialogs. So the application starts, as conventional installers start their post-install
 // program, with the token of the interactive shell of the installer's own session: the user's
 // own, unelevated level, with that user's environment. Only when there is no such shell (a
-// silent deployment as Local System in session 0, a machine without a shell) or its token
-// cannot be used does it start with the installer's own token, and the log says so. It starts
-// in the install folder.
+// silent deployment as Local System in session 0, a machine without a shell) does it start with
+// the installer's own token, and the log says so. When the session has a shell but its token
+// cannot be had or used, the application is not started at all (and the log says why): an
+// elevated start there would be exactly what the shell's token is for avoiding. Autostart brings
+// the application up at the user's next sign-in. It starts in the install folder.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,10 +31,10 @@ inline constexpr std::string_view SUCCESS_LOG = "[SETUP] success service=RUNNING
 class LaunchStarter {
  public:
   virtual ~LaunchStarter() = default;
-  // A primary token duplicated from the process of the shell window, when that process runs in
-  // this process's session. The failure says why not: no shell window, a shell in another
-  // session, or the system's error of a call on the way.
-  virtual Result<UniqueHandle> shell_token() = 0;
+  // A primary token duplicated from the process of the shell window. Nothing (nullopt, with the
+  // reason in `no_shell_reason`) when there is no shell window in this process's session; a
+  // failure with the system's error when there is one but its token cannot be had.
+  virtual Result<std::optional<UniqueHandle>> shell_token(std::string& no_shell_reason) = 0;
   // Starts `app_path` (no arguments, in the install folder) with `token` and the environment
   // of the token's user.
   virtual Status start_with_token(HANDLE token, const std::string& app_path) = 0;
@@ -42,9 +45,11 @@ class LaunchStarter {
 // The shell and CreateProcessWithTokenW of this machine.
 LaunchStarter& real_launch_starter();
 
-// Starts the application with the shell's token; when there is none, or starting with it fails,
-// logs "[SETUP] launch user_token=none reason={full text} start=installer_token" and starts it
-// with the installer's own token. A failed start is not reported: the install itself succeeded.
+// Starts the application with the shell's token. When the session has no shell, logs
+// "[SETUP] launch user_token=none reason={why} start=installer_token" and starts it with the
+// installer's own token. When the shell's token cannot be had or the start with it fails, logs
+// "[SETUP] launch user_token=failed reason={full text} start=none" and starts nothing. A failed
+// start is not reported to the caller: the install itself succeeded.
 void start_application(const std::string& app_path, LaunchStarter& starter);
 
 // Both log lines, the closing of a running application and start_application with the real
