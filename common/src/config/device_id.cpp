@@ -1,6 +1,7 @@
 #include "config/device_id.h"
 
 #include "config/unicode_text.h"
+#include "core/clock.h"
 #include "core/text.h"
 #include "core/win_handle.h"
 #include "crypto/digest.h"
@@ -9,6 +10,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -22,6 +24,11 @@ constexpr std::wstring_view REG_EXE_NAME = L"\\reg.exe";
 constexpr std::wstring_view REG_ARGUMENTS =
     L" query HKLM\\SOFTWARE\\Microsoft\\Cryptography /v MachineGuid";
 constexpr DWORD READ_CHUNK = 4096;
+// reg answers in well under a second even on a loaded machine; one that has not ended after
+// this long is taken as having no answer (the id then rests on the host name alone) rather
+// than holding the install.
+constexpr Millis REG_TIME_LIMIT{10'000};
+constexpr Millis REG_POLL{10};
 
 // A PROC_THREAD_ATTRIBUTE_LIST that limits what a child inherits to the listed handles.
 class InheritList {
@@ -54,12 +61,12 @@ class InheritList {
   bool ok_ = false;
 };
 
-std::optional<std::wstring> system_reg_exe() {
+std::optional<std::wstring> system_directory() {
   std::vector<wchar_t> buffer(MAX_PATH);
   for (;;) {
     const UINT length = GetSystemDirectoryW(buffer.data(), static_cast<UINT>(buffer.size()));
     if (length == 0) return std::nullopt;
-    if (length < buffer.size()) return std::wstring(buffer.data(), length) + std::wstring(REG_EXE_NAME);
+    if (length < buffer.size()) return std::wstring(buffer.data(), length);
     buffer.resize(length + 1);
   }
 }
@@ -99,9 +106,12 @@ std::optional<std::string> machine_guid_from_reg_output(std::string_view output)
 }
 
 std::optional<std::string> read_machine_guid() {
-  const auto reg = system_reg_exe();
-  if (!reg) return std::nullopt;
-  std::wstring command_line = L"\"" + *reg + L"\"" + std::wstring(REG_ARGUMENTS);
+  // reg by its full path and started in the system folder, so nothing beside the installer
+  // (a download folder) is found by it or by its DLL search.
+  const auto system = system_directory();
+  if (!system) return std::nullopt;
+  const std::wstring reg = *system + std::wstring(REG_EXE_NAME);
+  std::wstring command_line = L"\"" + reg + L"\"" + std::wstring(REG_ARGUMENTS);
 
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   UniqueHandle read_end;
@@ -126,8 +136,8 @@ std::optional<std::string> read_machine_guid() {
     flags |= EXTENDED_STARTUPINFO_PRESENT;
   }
   PROCESS_INFORMATION info{};
-  if (!CreateProcessW(reg->c_str(), command_line.data(), nullptr, nullptr, TRUE, flags, nullptr,
-                      nullptr, &startup.StartupInfo, &info)) {
+  if (!CreateProcessW(reg.c_str(), command_line.data(), nullptr, nullptr, TRUE, flags, nullptr,
+                      system->c_str(), &startup.StartupInfo, &info)) {
     return std::nullopt;
   }
   const UniqueHandle process(info.hProcess);
@@ -138,12 +148,34 @@ std::optional<std::string> read_machine_guid() {
 
   std::string output;
   char chunk[READ_CHUNK];
+  // Drains what is in the pipe without blocking; false once the pipe has ended.
+  const auto drain = [&]() {
+    for (;;) {
+      DWORD available = 0;
+      if (!PeekNamedPipe(read_end.get(), nullptr, 0, nullptr, &available, nullptr)) return false;
+      if (available == 0) return true;
+      DWORD got = 0;
+      if (!ReadFile(read_end.get(), chunk, std::min<DWORD>(available, READ_CHUNK), &got, nullptr) ||
+          got == 0) {
+        return false;
+      }
+      // Keep reading past the limit so reg never blocks on a full pipe, but keep nothing more.
+      const std::size_t room = MAX_REG_OUTPUT_BYTES - output.size();
+      output.append(chunk, std::min<std::size_t>(room, got));
+    }
+  };
+  const Millis start = clock().now();
   for (;;) {
-    DWORD got = 0;
-    if (!ReadFile(read_end.get(), chunk, READ_CHUNK, &got, nullptr) || got == 0) break;
-    // Keep reading past the limit so reg never blocks on a full pipe, but keep nothing more.
-    const std::size_t room = MAX_REG_OUTPUT_BYTES - output.size();
-    output.append(chunk, std::min<std::size_t>(room, got));
+    const bool open = drain();
+    if (WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0) {
+      if (open) drain();
+      break;
+    }
+    if (elapsed_since(start) >= REG_TIME_LIMIT) {
+      TerminateProcess(process.get(), 1);
+      return std::nullopt;
+    }
+    clock().sleep(REG_POLL);
   }
   return machine_guid_from_reg_output(utf8_lossy(output));
 }
