@@ -112,7 +112,6 @@ Result<std::uint32_t> run_bounded(const std::string& program, const std::vector<
   while (::WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT) {
     if (elapsed_since(start) >= limit) {
       ::TerminateProcess(process.get(), ERROR_TIMEOUT);
-      ::WaitForSingleObject(process.get(), 5000);
       return fail("KorvantaSetup.exe " + std::to_string(limit.count()) +
                   " ms icinde bitmedi, sonlandirildi");
     }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # KorvantaSetup.msi under Wine's own Windows Installer (msiexec), on one machine: a first
-# install by an earlier package, the upgrade by the current one, the removal, the reboot-time
-# swap (3010) and a failed service registration (1603), the quiet uninstall string run as a
-# script would, and the list of installed programs showing the product once.
+# install by an earlier package, the upgrade by the current one (and the earlier one refused
+# afterwards), the removal, the reboot-time swap (3010) and a failed service registration
+# (1603), the quiet uninstall string run as a script would, and the list of installed programs
+# showing the product once.
 # Usage: msi.sh <wine root> <KorvantaSetup.exe> <standins> <KorvantaSetup.msi> <earlier .msi>
 source "$(dirname "$0")/lib.sh"
 MSI="$(realpath "$4")"
@@ -74,6 +75,12 @@ check "the current package is registered" yes "$(package_registered "$NEW_CODE")
 check "its own entry is hidden" "SystemComponent REG_DWORD 0x1" "$(reg_values "$UNINSTALL_ROOT\\$NEW_CODE" | grep '^SystemComponent ')"
 check "programs and features: the installer's entry only" "Korvanta;" "$(visible_entries)"
 check "wine uninstaller --list: one Korvanta" 1 "$(wine uninstaller --list </dev/null 2>/dev/null | tr -d '\r' | grep -c 'Korvanta')"
+
+echo "== the earlier package again: refused, nothing touched"
+msiexec /i "$OLD_MSI_WIN" /qn
+check "exit code" 1603 "$RC"
+check "the installer did not run" "" "$(run_log)"
+check "the current package stays" "yes no" "$(package_registered "$NEW_CODE") $(package_registered "$OLD_CODE")"
 
 echo "== removal: msiexec /x /qn"
 config_before=$(sha256sum <"$C/users/$WINE_USER/AppData/Roaming/ZORV-REMOTE/config.json")
