@@ -59,30 +59,6 @@ TEST(MsiOutcome, ExitCodeAndTheRunsOwnRebootLinesDecide) {
   }
 }
 
-TEST(MsiOutcome, ActionDataNamesTheInstallerAndThePackagesCodes) {
-  const std::optional<ActionData> data = parse_action_data(
-      "C:\\Program Files\\Korvanta\\msi\\KorvantaSetup.exe|{8AC77F11-760C-4702-AC39-10C84A91704C}|{6FA37E2E-8831-55FC-8EFF-9C0D77CFFF6E}");
-  ASSERT_TRUE(data.has_value());
-  EXPECT_EQ(data->program, "C:\\Program Files\\Korvanta\\msi\\KorvantaSetup.exe");
-  EXPECT_EQ(data->upgrade_code, "{8AC77F11-760C-4702-AC39-10C84A91704C}");
-  EXPECT_EQ(data->product_code, "{6FA37E2E-8831-55FC-8EFF-9C0D77CFFF6E}");
-  for (const char* bad : {"", "C:\\KorvantaSetup.exe", "a|b", "a|b|c|d", "|b|c", "a||c", "a|b|"}) {
-    EXPECT_FALSE(parse_action_data(bad).has_value()) << bad;
-  }
-}
-
-// The removal of an earlier package during an upgrade leaves the product alone when the new
-// package is already installed; the removal of the only package removes it.
-TEST(MsiOutcome, AnotherPackageOfTheProductKeepsTheProduct) {
-  const std::string own = "{6FA37E2E-8831-55FC-8EFF-9C0D77CFFF6E}";
-  const std::string newer = "{27F38CD2-4E9B-561C-8770-DCEBB04082E4}";
-  EXPECT_FALSE(another_package_carries_product({}, own));
-  EXPECT_FALSE(another_package_carries_product({own}, own));
-  EXPECT_FALSE(another_package_carries_product({"{6fa37e2e-8831-55fc-8eff-9c0d77cfff6e}"}, own));
-  EXPECT_TRUE(another_package_carries_product({own, newer}, own));
-  EXPECT_TRUE(another_package_carries_product({newer}, own));
-}
-
 TEST(MsiOutcome, RunGivesTheExitCodeOrTheSystemsErrorAndEndsARunPastItsLimit) {
   const Result<std::uint32_t> seven =
       run_bounded(system_program("cmd.exe"), {"/c", "exit", "7"}, SETUP_RUN_LIMIT);

@@ -35,9 +35,9 @@ done
 # property (the deferred action's CustomActionData).
 check "custom actions" "$(printf '%s\n' \
   $'KorvantaInstall\t3073\tKorvantaMsiAction\tKorvantaInstall\t' \
-  $'KorvantaInstallData\t51\tKorvantaInstall\t[MSICARRIERDIR]KorvantaSetup.exe|[UpgradeCode]|[ProductCode]\t' \
+  $'KorvantaInstallData\t51\tKorvantaInstall\t[MSICARRIERDIR]KorvantaSetup.exe\t' \
   $'KorvantaUninstall\t3073\tKorvantaMsiAction\tKorvantaUninstall\t' \
-  $'KorvantaUninstallData\t51\tKorvantaUninstall\t[MSICARRIERDIR]KorvantaSetup.exe|[UpgradeCode]|[ProductCode]\t' | sort)" \
+  $'KorvantaUninstallData\t51\tKorvantaUninstall\t[MSICARRIERDIR]KorvantaSetup.exe\t' | sort)" \
   "$(table "$MSI" CustomAction)"
 check "no entry of its own in the list of programs" $'ARPSYSTEMCOMPONENT\t1' "$(table "$MSI" Property | grep '^ARPSYSTEMCOMPONENT')"
 check "per machine" $'ALLUSERS\t1' "$(table "$MSI" Property | grep '^ALLUSERS')"
@@ -52,8 +52,8 @@ check "the installer runs after the carried copy is on disk" yes \
   "$([ "$(sequence KorvantaInstall)" -gt "$(sequence InstallFiles)" ] && [ "$(sequence KorvantaInstall)" -lt "$(sequence InstallFinalize)" ] && echo yes || echo no)"
 check "and on removal while it still is" yes \
   "$([ "$(sequence KorvantaUninstall)" -lt "$(sequence RemoveFiles)" ] && [ "$(sequence KorvantaUninstall)" -gt "$(sequence InstallInitialize)" ] && echo yes || echo no)"
-check "the replaced package goes after the new one is registered" yes \
-  "$([ "$(sequence RemoveExistingProducts)" -gt "$(sequence InstallFinalize)" ] && echo yes || echo no)"
+check "the replaced package goes first" yes \
+  "$([ "$(sequence RemoveExistingProducts)" -gt "$(sequence InstallValidate)" ] && [ "$(sequence RemoveExistingProducts)" -lt "$(sequence InstallInitialize)" ] && echo yes || echo no)"
 check "removal during an upgrade leaves the product" $'REMOVE~="ALL" AND NOT UPGRADINGPRODUCTCODE' \
   "$(table "$MSI" InstallExecuteSequence | awk -F'\t' '$1 == "KorvantaUninstall" {print $2}')"
 

@@ -1,21 +1,14 @@
 // The custom actions of KorvantaSetup.msi, a DLL in the package's Binary table. Both run
-// deferred, in the system context, told the carried KorvantaSetup.exe's path and the package's
-// codes (ActionData): "KorvantaInstall" runs it with --sessiz, "KorvantaUninstall" with
+// deferred, in the system context, with the carried KorvantaSetup.exe's path as their
+// CustomActionData: "KorvantaInstall" runs it with --sessiz, "KorvantaUninstall" with
 // --sessiz --uninstall. Each waits for it (bounded), says in the package's log what happened,
 // and answers Windows Installer with success, success with a restart at the end (3010 from
 // msiexec), or ERROR_INSTALL_FAILURE (1603).
-//
-// The removal of an earlier package during an upgrade must leave the product alone. Windows
-// Installer says so with UPGRADINGPRODUCTCODE (the action's condition); an installer that does
-// not set it in the removed package's session (Wine's) is covered too: the upgrade removes the
-// earlier package after the new one is registered, and "KorvantaUninstall" leaves the product in
-// place while another package of the same UpgradeCode is installed.
 #include <windows.h>
 
 #include <msi.h>
 #include <msiquery.h>
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,29 +49,12 @@ std::string custom_action_data(MSIHANDLE install) {
   return narrow(value);
 }
 
-std::vector<std::string> related_products(const std::string& upgrade_code) {
-  std::vector<std::string> codes;
-  wchar_t code[39];
-  for (DWORD i = 0; ::MsiEnumRelatedProductsW(widen(upgrade_code).c_str(), 0, i, code) == ERROR_SUCCESS; ++i) {
-    codes.push_back(narrow(code));
-  }
-  return codes;
-}
-
-UINT run_setup(MSIHANDLE install, const std::vector<std::string>& args, bool uninstall) {
-  const std::optional<ActionData> data = parse_action_data(custom_action_data(install));
-  if (!data) {
-    log_to_package(install, "CustomActionData is not \"installer|UpgradeCode|ProductCode\"");
+UINT run_setup(MSIHANDLE install, const std::vector<std::string>& args) {
+  const std::string program = custom_action_data(install);
+  if (program.empty()) {
+    log_to_package(install, "no installer path in CustomActionData");
     return ERROR_INSTALL_FAILURE;
   }
-  if (uninstall) {
-    const std::vector<std::string> related = related_products(data->upgrade_code);
-    if (another_package_carries_product(related, data->product_code)) {
-      log_to_package(install, "another package of the product is installed: the product stays");
-      return ERROR_SUCCESS;
-    }
-  }
-  const std::string& program = data->program;
   std::string shown = "\"" + program + "\"";
   for (const std::string& arg : args) shown += " " + arg;
   const std::string log_path = setup::install_path(setup::LOG_FILE_NAME);
@@ -111,9 +87,9 @@ UINT run_setup(MSIHANDLE install, const std::vector<std::string>& args, bool uni
 }  // namespace korvanta::msi
 
 extern "C" __declspec(dllexport) UINT __stdcall KorvantaInstall(MSIHANDLE install) {
-  return korvanta::msi::run_setup(install, {"--sessiz"}, false);
+  return korvanta::msi::run_setup(install, {"--sessiz"});
 }
 
 extern "C" __declspec(dllexport) UINT __stdcall KorvantaUninstall(MSIHANDLE install) {
-  return korvanta::msi::run_setup(install, {"--sessiz", "--uninstall"}, true);
+  return korvanta::msi::run_setup(install, {"--sessiz", "--uninstall"});
 }

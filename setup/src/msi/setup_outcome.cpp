@@ -47,33 +47,6 @@ UniqueHandle open_log(const std::string& log_path) {
 
 }  // namespace
 
-std::optional<ActionData> parse_action_data(std::string_view data) {
-  const std::size_t first = data.find('|');
-  if (first == std::string_view::npos) return std::nullopt;
-  const std::size_t second = data.find('|', first + 1);
-  if (second == std::string_view::npos || data.find('|', second + 1) != std::string_view::npos) {
-    return std::nullopt;
-  }
-  ActionData parsed{std::string(data.substr(0, first)),
-                    std::string(data.substr(first + 1, second - first - 1)),
-                    std::string(data.substr(second + 1))};
-  if (parsed.program.empty() || parsed.upgrade_code.empty() || parsed.product_code.empty()) {
-    return std::nullopt;
-  }
-  return parsed;
-}
-
-bool another_package_carries_product(const std::vector<std::string>& related,
-                                     std::string_view own_product_code) {
-  for (const std::string& code : related) {
-    if (::CompareStringOrdinal(widen(code).c_str(), -1, widen(own_product_code).c_str(), -1,
-                               TRUE) != CSTR_EQUAL) {
-      return true;
-    }
-  }
-  return false;
-}
-
 SetupOutcome outcome_of(const Result<std::uint32_t>& exit_code, std::string_view run_log) {
   if (!exit_code) return SetupOutcome::Failed;
   if (*exit_code == 0) return SetupOutcome::Done;

@@ -19,21 +19,6 @@ namespace korvanta::msi {
 
 enum class SetupOutcome { Done, RebootRequired, Failed };
 
-// What a deferred custom action is told (its CustomActionData): the carried installer's path,
-// the package's UpgradeCode and its ProductCode, separated by "|".
-struct ActionData {
-  std::string program;
-  std::string upgrade_code;
-  std::string product_code;
-};
-std::optional<ActionData> parse_action_data(std::string_view data);
-
-// Whether a package other than `own_product_code` among the installed packages of the same
-// UpgradeCode (`related`) carries the product: then the removal of this package is the tail of
-// an upgrade and must leave the product in place.
-bool another_package_carries_product(const std::vector<std::string>& related,
-                                     std::string_view own_product_code);
-
 // The lines the reboot branch of a silent install writes: the swap was scheduled for the next
 // system start, and the run ended with that failure.
 inline constexpr std::string_view REBOOT_SCHEDULED_LINE = "[SETUP] reboot replace scheduled";

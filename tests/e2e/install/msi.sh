@@ -65,12 +65,20 @@ check "the package ran the carried installer" "$(sha256sum <"$SETUP_EXE")" "$(sh
 check "what the package logged" "KorvantaSetup.msi: running \"$INSTALL_WIN\\msi\\KorvantaSetup.exe\" --sessiz;KorvantaSetup.msi: \"$INSTALL_WIN\\msi\\KorvantaSetup.exe\" --sessiz exit code 0;KorvantaSetup.msi: done;" \
   "$(msi_log | tr '\n' ';')"
 check "programs and features: the installer's entry only" "Korvanta;" "$(visible_entries)"
+config_first=$(sha256sum <"$C/users/$WINE_USER/AppData/Roaming/ZORV-REMOTE/config.json")
 
 echo "== the current package upgrades the earlier one"
 msiexec /i "$MSI_WIN" /qn
-check_installed "$VERSION"
+# Windows Installer removes the earlier package first with UPGRADINGPRODUCTCODE set, and its
+# action then leaves the product alone. Wine's RemoveExistingProducts does not set it in the
+# removed package's session, so here that removal runs the product's uninstall before the new
+# package installs it again: the install's checks apply to the run after that uninstall.
+check "Wine: the earlier package's removal ran the uninstall" 2 "$(run_count "INSTALL SHUTDOWN SUMMARY")"
+LOG_MARK=$(( $(grep -n '^\[SETUP\] launch_args=--sessiz launch_mode=SILENT$' "$SETUP_LOG" | tail -n 1 | cut -d: -f1) - 1 ))
+check_installed "-"
+check "config.json kept through it" "$config_first" "$(sha256sum <"$C/users/$WINE_USER/AppData/Roaming/ZORV-REMOTE/config.json")"
 check "the earlier package is gone" no "$(package_registered "$OLD_CODE")"
-check "the carried copy stays" "$(sha256sum <"$SETUP_EXE")" "$(sha256sum <"$INSTALL_DIR/msi/KorvantaSetup.exe")"
+check "the carried copy is the current one" "$(sha256sum <"$SETUP_EXE")" "$(sha256sum <"$INSTALL_DIR/msi/KorvantaSetup.exe")"
 check "the current package is registered" yes "$(package_registered "$NEW_CODE")"
 check "its own entry is hidden" "SystemComponent REG_DWORD 0x1" "$(reg_values "$UNINSTALL_ROOT\\$NEW_CODE" | grep '^SystemComponent ')"
 check "programs and features: the installer's entry only" "Korvanta;" "$(visible_entries)"
