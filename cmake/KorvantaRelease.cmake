@@ -4,8 +4,9 @@
 # programs (installed name, bytes, file version, SHA-256) and the SHA-256 of the unsigned
 # installer (cmake/installer_contents.py).
 #
-# The "release" target puts the installer and its contents list into <build>/release, the
-# installer signed with Authenticode when a code-signing certificate is configured (unsigned
+# The "release" target puts the installer, its contents list and KorvantaSetup.msi (the package
+# for deployment tools, carrying the installer as released) into <build>/release, installer and
+# package signed with Authenticode when a code-signing certificate is configured (unsigned
 # otherwise, the default):
 #   -DKORVANTA_SIGN_PKCS12=/path/cert.p12             or
 #   -DKORVANTA_SIGN_CERT=/path/chain.pem -DKORVANTA_SIGN_KEY=/path/key.pem
@@ -49,15 +50,26 @@ if(sign_args)
   endif()
   set(place_installer ${CMAKE_SOURCE_DIR}/scripts/sign-installer.sh ${sign_args}
       $<TARGET_FILE:KorvantaSetup> ${release_dir}/KorvantaSetup.exe)
-  set(release_comment "Release: KorvantaSetup.exe signed, with its contents list, in ${release_dir}")
+  set(place_msi ${CMAKE_SOURCE_DIR}/scripts/sign-installer.sh ${sign_args}
+      ${release_dir}/KorvantaSetup.unsigned.msi ${release_dir}/KorvantaSetup.msi)
+  set(release_comment "Release: KorvantaSetup.exe and KorvantaSetup.msi signed, with the contents list, in ${release_dir}")
 else()
   set(place_installer ${CMAKE_COMMAND} -E copy $<TARGET_FILE:KorvantaSetup> ${release_dir}/)
-  set(release_comment "Release: KorvantaSetup.exe UNSIGNED (no KORVANTA_SIGN_*), with its contents list, in ${release_dir}")
+  set(place_msi ${CMAKE_COMMAND} -E copy ${release_dir}/KorvantaSetup.unsigned.msi
+      ${release_dir}/KorvantaSetup.msi)
+  set(release_comment "Release: KorvantaSetup.exe and KorvantaSetup.msi UNSIGNED (no KORVANTA_SIGN_*), with the contents list, in ${release_dir}")
 endif()
 add_custom_target(release
   COMMAND ${CMAKE_COMMAND} -E make_directory ${release_dir}
   COMMAND ${place_installer}
+  # The package carries the installer as released (signed when signing is configured).
+  COMMAND ${KORVANTA_PYTHON} ${CMAKE_SOURCE_DIR}/cmake/build_msi.py
+          ${release_dir}/KorvantaSetup.unsigned.msi ${release_dir}/KorvantaSetup.exe
+          $<TARGET_FILE:korvanta_msi_action> ${CMAKE_SOURCE_DIR}/setup/src/msi/KorvantaSetup.wxs
+          ${PROJECT_VERSION} ${KORVANTA_SOURCE_DATE_EPOCH}
+  COMMAND ${place_msi}
+  COMMAND ${CMAKE_COMMAND} -E rm -f ${release_dir}/KorvantaSetup.unsigned.msi
   COMMAND ${CMAKE_COMMAND} -E copy ${korvanta_contents} ${release_dir}/
-  DEPENDS KorvantaSetup_contents
+  DEPENDS KorvantaSetup_contents korvanta_msi_action
   COMMENT "${release_comment}"
   VERBATIM)

@@ -10,8 +10,9 @@ packages=(
   # build
   cmake ninja-build make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools
   libgcrypt-mingw-w64-dev nlohmann-json3-dev googletest
-  # release: the installer's icon (PNG image inside the .ico), Authenticode signing
-  icoutils osslsigncode
+  # release: the installer's icon (PNG image inside the .ico), Authenticode signing, the MSI
+  # (wixl builds it, msitools inspect it, faketime pins the dates wixl writes into it)
+  icoutils osslsigncode msitools wixl faketime
   # run and test the Windows binaries
   wine wine64 xvfb xdotool x11-utils imagemagick
   # independent checks and native tools (fuzzers, sanitizers, crypto verification)

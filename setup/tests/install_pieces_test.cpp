@@ -1,6 +1,6 @@
 // The install flow's Win32 pieces on a real (Wine) system: child command lines as the runtime
 // reads them back, errors of programs that cannot start, canonical paths for the self-copy,
-// the install folder's creation errors, the uninstall entry's exact values, legacy cleanup and
+// the install folder's creation errors, legacy cleanup and
 // the recursive deletion of the staging folder.
 #include <gtest/gtest.h>
 
@@ -18,7 +18,6 @@
 #include "main/child_process.h"
 #include "main/install_folder.h"
 #include "main/legacy_cleanup.h"
-#include "main/registry_entries.h"
 #include "main/service_bringup.h"
 
 namespace korvanta::setup {
@@ -115,57 +114,6 @@ TEST(InstallFolder, DeleteTreeRemovesNestedAndReadOnlyContent) {
   delete_tree(staging);
   EXPECT_FALSE(exists(staging));
   delete_tree(staging);  // a missing folder is no error
-}
-
-TEST(RegistryEntries, UninstallEntryHoldsExactlySevenValuesWithCountedTerminators) {
-  const std::string copy = "C:\\Program Files\\Korvanta\\KorvantaSetup.exe";
-  ASSERT_TRUE(write_uninstall_entry(copy).has_value());
-  ASSERT_TRUE(write_uninstall_entry(copy).has_value());  // a second install keeps one key
-  RegKey key;
-  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, widen(UNINSTALL_KEY).c_str(), 0, KEY_READ, key.put()),
-            ERROR_SUCCESS);
-  struct Value {
-    std::string name;
-    DWORD type;
-    std::string text;  // REG_SZ data
-    DWORD number;      // REG_DWORD data
-  } expected[] = {
-      {"DisplayName", REG_SZ, "Korvanta", 0},
-      {"DisplayVersion", REG_SZ, "0.31.55", 0},
-      {"Publisher", REG_SZ, "ZORV", 0},
-      {"InstallLocation", REG_SZ, "C:\\Program Files\\Korvanta", 0},
-      {"UninstallString", REG_SZ, "\"" + copy + "\" --uninstall", 0},
-      {"NoModify", REG_DWORD, "", 0},
-      {"NoRepair", REG_DWORD, "", 0},
-  };
-  // The registry keeps values sorted by name (the write order is not observable): each is
-  // looked up by name, and the key holds these seven and nothing else.
-  for (const Value& want : expected) {
-    DWORD type = 0;
-    BYTE data[1024];
-    DWORD size = sizeof(data);
-    ASSERT_EQ(RegQueryValueExW(key.get(), widen(want.name).c_str(), nullptr, &type, data, &size),
-              ERROR_SUCCESS) << want.name;
-    EXPECT_EQ(type, want.type) << want.name;
-    if (want.type == REG_SZ) {
-      const std::wstring text = widen(want.text);
-      EXPECT_EQ(size, (text.size() + 1) * sizeof(wchar_t)) << want.name;
-      EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(data)), text) << want.name;
-    } else {
-      EXPECT_EQ(size, sizeof(DWORD)) << want.name;
-      EXPECT_EQ(*reinterpret_cast<const DWORD*>(data), want.number) << want.name;
-    }
-  }
-  DWORD value_count = 0, subkey_count = 0;
-  ASSERT_EQ(RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, &subkey_count, nullptr, nullptr,
-                             &value_count, nullptr, nullptr, nullptr, nullptr),
-            ERROR_SUCCESS);
-  EXPECT_EQ(value_count, std::size(expected));
-  EXPECT_EQ(subkey_count, 0u);
-  key.reset();
-  delete_uninstall_entry();
-  EXPECT_NE(RegOpenKeyExW(HKEY_LOCAL_MACHINE, widen(UNINSTALL_KEY).c_str(), 0, KEY_READ, key.put()),
-            ERROR_SUCCESS);
 }
 
 TEST(LegacyCleanup, ExistingLegacyFilesAreDeletedAndLogged) {

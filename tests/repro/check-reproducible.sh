@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Reproducible build: the installer, the stand-in programs it embeds and its contents list are
-# built again in a fresh folder (another path, another time) and must be byte-identical to the
-# reference build's; without a reference, two fresh folders are built a few seconds apart.
+# Reproducible build: the installer, the stand-in programs it embeds, its contents list and the
+# MSI package around it are built again in a fresh folder (another path, another time) and must
+# be byte-identical to the reference build's; without a reference, two fresh folders are built
+# a few seconds apart.
 # Only the installer and its inputs are built (no tests), to keep the cost to one build of them.
 # Usage: check-reproducible.sh [reference build dir] [-D...]
 #   With a reference build dir, its payload and time-stamp settings are used for the new build.
@@ -15,7 +16,7 @@ cd "$root"  # the presets
 trap 'rm -rf "$work"' EXIT
 
 # The outputs compared, relative to a build folder.
-outputs=(KorvantaSetup.exe KorvantaSetup.contents.txt standins/Korvanta.exe
+outputs=(KorvantaSetup.exe KorvantaSetup.contents.txt KorvantaSetup.msi standins/Korvanta.exe
          standins/KorvantaService.exe standins/KorvantaAgent.exe)
 
 if [ -n "$reference" ]; then
@@ -29,7 +30,7 @@ fi
 build() {  # build DIR
   local start=$SECONDS
   cmake --preset windows -B "$1" "${defines[@]}" >"$1.log" 2>&1 &&
-    cmake --build "$1" --target KorvantaSetup KorvantaSetup_contents >>"$1.log" 2>&1 ||
+    cmake --build "$1" --target KorvantaSetup KorvantaSetup_contents KorvantaSetup_msi >>"$1.log" 2>&1 ||
     { tail -n 30 "$1.log"; echo "build in $1 failed" >&2; exit 1; }
   echo "built $1 in $((SECONDS - start)) s"
 }

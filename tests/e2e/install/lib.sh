@@ -124,7 +124,8 @@ check_installed() {
     "$(run_log | sed -n '/^UPGRADE SUMMARY$/,/^upgrade_success=/p')"
   run_has "[SETUP] dosyalar hazir, cihaz formu bekleniyor"
   check "last line" "[SETUP] success service=RUNNING agent=YES new_ui=spawned" "$(run_log | tail -n 1)"
-  check "uninstall entry" "$(expected_uninstall_entry)" "$(reg_values "$UNINSTALL_KEY")"
+  check "uninstall entry" "$(expected_uninstall_entry)" "$(reg_values "$UNINSTALL_KEY" | grep -v '^EstimatedSize ')"
+  check_estimated_size
   check "autostart" "ZORV-REMOTE REG_SZ \"$APP_WIN\" --startup" "$(reg_values "$RUN_KEY" | grep '^ZORV-REMOTE ')"
   local folder
   while IFS= read -r folder; do
@@ -166,10 +167,24 @@ expected_summary() {
     "new_startmenu_shortcut=YES" "service_reused=YES" "service_version=$VERSION" \
     "agent_version=$VERSION" "app_version=$VERSION" "uninstall_entry_count=1" "upgrade_success=YES"
 }
+# The uninstall entry's values but EstimatedSize (check_estimated_size), sorted as reg_values.
 expected_uninstall_entry() {
   printf '%s\n' "DisplayName REG_SZ Korvanta" "DisplayVersion REG_SZ $VERSION" \
     "InstallLocation REG_SZ $INSTALL_WIN" "NoModify REG_DWORD 0x0" "NoRepair REG_DWORD 0x0" \
-    "Publisher REG_SZ ZORV" "UninstallString REG_SZ \"$SETUP_COPY_WIN\" --uninstall" | sort
+    "Publisher REG_SZ ZORV" "UninstallString REG_SZ \"$SETUP_COPY_WIN\" --uninstall" \
+    "DisplayIcon REG_SZ $APP_WIN" "InstallDate REG_SZ $(date +%Y%m%d)" \
+    "QuietUninstallString REG_SZ \"$SETUP_COPY_WIN\" --sessiz --uninstall" | sort
+}
+# EstimatedSize, taken when the entry is written, lies between the KB of the four programs and
+# the KB of the whole install folder now (the log has grown since).
+check_estimated_size() {
+  local hex kb low high
+  hex=$(reg_values "$UNINSTALL_KEY" | sed -n 's/^EstimatedSize REG_DWORD //p')
+  kb=$((hex))
+  low=$(( ($(cat "$INSTALL_DIR"/{Korvanta,KorvantaService,KorvantaAgent,KorvantaSetup}.exe | wc -c) + 1023) / 1024 ))
+  high=$(( ($(find "$INSTALL_DIR" -type f -printf '%s\n' | awk '{s += $1} END {print s + 0}') + 1023) / 1024 ))
+  check "uninstall entry EstimatedSize (KB) within [$low, $high]" yes \
+    "$([ -n "$hex" ] && [ "$kb" -ge "$low" ] && [ "$kb" -le "$high" ] && echo yes || echo "no: $hex")"
 }
 expected_link() {
   printf '%s\n' "target=$APP_WIN" "working_dir=$INSTALL_WIN" "icon=$APP_WIN,0" "arguments="
