@@ -107,9 +107,9 @@ TEST(InstallFolder, DeleteTreeRemovesNestedAndReadOnlyContent) {
   spit(staging + "\\Korvanta.exe", "a");
   spit(staging + "\\deep\\er\\file.bin", "b");
   SetFileAttributesW(widen(staging + "\\Korvanta.exe").c_str(), FILE_ATTRIBUTE_READONLY);
-  delete_tree(staging);
+  delete_tree(dir.path(), ".update");
   EXPECT_FALSE(exists(staging));
-  delete_tree(staging);  // a missing folder is no error
+  delete_tree(dir.path(), ".update");  // a missing folder is no error
 }
 
 TEST(RegistryEntries, UninstallEntryHoldsExactlySevenValuesWithCountedTerminators) {

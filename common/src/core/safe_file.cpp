@@ -88,10 +88,17 @@ enum class Kind { File, Folder };
 
 // What makes an opened entry one we may act on: no reparse point, resolved to the path we
 // meant, of the kind we meant. Returns the resolved path.
-Result<std::string> check_entry(HANDLE handle, std::string_view meant, Kind kind) {
+// A drive root is nobody's link to make (Wine shows its Unix-mapped drives as reparse points):
+// only its resolved path is checked.
+enum class Root { No, Yes };
+
+Result<std::string> check_entry(HANDLE handle, std::string_view meant, Kind kind,
+                                Root root = Root::No) {
   BY_HANDLE_FILE_INFORMATION info{};
   if (!::GetFileInformationByHandle(handle, &info)) return fail_last_os();
-  if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return refuse(REFUSED_REPARSE_POINT);
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && root == Root::No) {
+    return refuse(REFUSED_REPARSE_POINT);
+  }
   auto resolved = final_path_of(handle);
   if (!resolved) return std::unexpected(std::move(resolved.error()));
   if (!same_path(*resolved, meant)) return refuse(REFUSED_REDIRECTED);
@@ -100,8 +107,12 @@ Result<std::string> check_entry(HANDLE handle, std::string_view meant, Kind kind
   return resolved;
 }
 
+// "C:\a\" to "C:\a"; a drive root keeps its separator ("C:" alone names a current folder).
 std::string strip_trailing_separators(std::string path) {
-  while (path.size() > 1 && (path.back() == '\\' || path.back() == '/')) path.pop_back();
+  while (path.size() > 1 && (path.back() == '\\' || path.back() == '/')) {
+    if (path.size() == 3 && path[1] == ':') break;
+    path.pop_back();
+  }
   return path;
 }
 
@@ -215,7 +226,8 @@ Result<SafeFolder> SafeFolder::open(std::string_view path, IfMissing missing,
                                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
                                       nullptr));
     if (!handle) return fail_last_os();
-    auto resolved = check_entry(handle.get(), meant, Kind::Folder);
+    const Root is_root = meant == root_of(meant) ? Root::Yes : Root::No;
+    auto resolved = check_entry(handle.get(), meant, Kind::Folder, is_root);
     if (!resolved) return std::unexpected(std::move(resolved.error()));
     return SafeFolder(std::move(handle), std::move(*resolved), false);
   }

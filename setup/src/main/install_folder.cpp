@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "config/file_io.h"
+#include "core/safe_file.h"
 #include "core/text.h"
 #include "core/win_handle.h"
 #include "lib/install_layout.h"
+#include "lib/link_refusal.h"
 
 namespace korvanta::setup {
 
@@ -51,36 +53,24 @@ void copy_installer_into_install_folder() {
   ::CopyFileW(widen(*own).c_str(), widen(copy).c_str(), FALSE);
 }
 
-void delete_tree(const std::string& folder) {
-  const std::wstring wide = widen(folder);
-  WIN32_FIND_DATAW entry{};
-  FindHandle find(::FindFirstFileW((wide + L"\\*").c_str(), &entry));
-  if (find) {
-    do {
-      const std::wstring name = entry.cFileName;
-      if (name == L"." || name == L"..") continue;
-      const std::wstring child = wide + L"\\" + name;
-      // A link to a folder is removed as a link, never followed.
-      if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-          !(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-        delete_tree(narrow(child));
-        continue;
-      }
-      if (entry.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
-        ::SetFileAttributesW(child.c_str(), entry.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY);
-      }
-      if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ::RemoveDirectoryW(child.c_str());
-      else ::DeleteFileW(child.c_str());
-    } while (::FindNextFileW(find.get(), &entry));
+void delete_tree(const std::string& parent, std::string_view name) {
+  auto folder = SafeFolder::open(parent);
+  if (!folder) {
+    (void)log_if_refused(parent, folder.error());
+    return;
   }
-  find.reset();
-  ::RemoveDirectoryW(wide.c_str());
+  const Status removed = folder->delete_tree(name, log_link_skipped);
+  if (!removed) (void)log_if_refused(parent + "\\" + std::string(name), removed.error());
 }
 
 void delete_staging_and_backups() {
-  delete_tree(staging_dir());
+  delete_tree(std::string(INSTALL_DIR), STAGING_DIR_NAME);
+  auto folder = SafeFolder::open(INSTALL_DIR);
+  if (!folder) return;  // a refusal was logged just above
   for (std::string_view name : {APP_EXE_NAME, SERVICE_EXE_NAME, AGENT_EXE_NAME}) {
-    ::DeleteFileW(widen(backup_path_of(install_path(name))).c_str());
+    const std::string backup = backup_path_of(name);
+    const Status removed = folder->delete_file(backup);
+    if (!removed) (void)log_if_refused(install_path(backup), removed.error());
   }
 }
 

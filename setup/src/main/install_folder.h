@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/failure.h"
 
@@ -25,8 +26,9 @@ std::optional<std::string> own_executable_path();
 // from that very file. A file that does not exist never equals one that does.
 void copy_installer_into_install_folder();
 
-// Deletes a folder with everything in it; failures are ignored.
-void delete_tree(const std::string& folder);
+// Deletes the folder `name` in `parent` with everything in it, each entry through its own
+// handle; links inside are left and logged as skipped, other failures are ignored.
+void delete_tree(const std::string& parent, std::string_view name);
 
 // Deletes the staging folder, then the "exe.bak" backups of app, service and agent.
 void delete_staging_and_backups();
