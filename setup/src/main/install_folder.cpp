@@ -10,6 +10,7 @@
 #include "core/win_handle.h"
 #include "lib/install_layout.h"
 #include "lib/link_refusal.h"
+#include "lib/setup_log.h"
 
 namespace korvanta::setup {
 
@@ -43,14 +44,84 @@ std::optional<std::string> own_executable_path() {
   }
 }
 
-void copy_installer_into_install_folder() {
+namespace {
+
+// The running installer's own file, opened at start with read sharing only: nobody can write,
+// rename or replace it while this process runs, so the copy is of the program that runs.
+struct InstallerImage {
+  UniqueHandle file;
+  std::optional<Failure> failure;
+};
+
+InstallerImage& installer_image() {
+  static InstallerImage image;
+  return image;
+}
+
+void log_self_copy_failed(const std::string& copy, const Failure& failure) {
+  setup_log("[SETUP] self copy failed path=" + copy + " error=" + failure.full_text());
+}
+
+Status copy_image_to(HANDLE image, const SafeFolder& folder) {
+  LARGE_INTEGER start{};
+  if (!::SetFilePointerEx(image, start, nullptr, FILE_BEGIN)) return fail_last_os();
+  // The old copy goes through its own handle; the new one is created fresh in its place.
+  if (auto removed = folder.delete_file(SETUP_EXE_NAME); !removed && !is_not_found(removed.error())) {
+    return removed;
+  }
+  auto copy = folder.create_new_file(SETUP_EXE_NAME, GENERIC_WRITE, FILE_SHARE_READ);
+  if (!copy) return std::unexpected(std::move(copy.error()));
+  std::vector<char> chunk(1u << 20);
+  for (;;) {
+    DWORD got = 0;
+    if (!::ReadFile(image, chunk.data(), static_cast<DWORD>(chunk.size()), &got, nullptr)) {
+      return fail_last_os();
+    }
+    if (got == 0) break;
+    if (auto written = write_all(copy->get(), std::string_view(chunk.data(), got)); !written) {
+      return written;
+    }
+  }
+  if (!::FlushFileBuffers(copy->get())) return fail_last_os();
+  return {};
+}
+
+}  // namespace
+
+void hold_installer_image() {
+  InstallerImage& image = installer_image();
+  if (image.file || image.failure) return;
   const std::optional<std::string> own = own_executable_path();
-  if (!own) return;
+  if (!own) {
+    image.failure = Failure::last_os_error();
+    return;
+  }
+  image.file.reset(::CreateFileW(widen(*own).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!image.file) image.failure = Failure::last_os_error().wrap("installer image not held");
+}
+
+void copy_installer_into_install_folder() {
   const std::string copy = install_path(SETUP_EXE_NAME);
-  const std::optional<std::string> own_canonical = canonical_path(*own);
-  const std::optional<std::string> copy_canonical = canonical_path(copy);
-  if (own_canonical == copy_canonical) return;  // running from the copy, or neither resolves
-  ::CopyFileW(widen(*own).c_str(), widen(copy).c_str(), FALSE);
+  const InstallerImage& image = installer_image();
+  if (!image.file) {
+    if (image.failure) log_self_copy_failed(copy, *image.failure);
+    return;
+  }
+  auto folder = SafeFolder::open(INSTALL_DIR);
+  if (!folder) {
+    if (!log_if_refused(INSTALL_DIR, folder.error())) log_self_copy_failed(copy, folder.error());
+    return;
+  }
+  // Running from the installed copy itself: nothing to do.
+  const Result<FileId> own = file_id_of(image.file.get());
+  if (auto existing = folder->open_file(SETUP_EXE_NAME, 0, FILE_SHARE_READ | FILE_SHARE_WRITE |
+                                                               FILE_SHARE_DELETE)) {
+    if (own && file_id_of(existing->get()) == *own) return;
+  }
+  if (const Status copied = copy_image_to(image.file.get(), *folder); !copied) {
+    if (!log_if_refused(copy, copied.error())) log_self_copy_failed(copy, copied.error());
+  }
 }
 
 void delete_tree(const std::string& parent, std::string_view name) {

@@ -22,8 +22,15 @@ std::optional<std::string> canonical_path(const std::string& path);
 // The running installer's own file, or nothing when it cannot be had.
 std::optional<std::string> own_executable_path();
 
-// Copies the running installer over "KorvantaSetup.exe" in the install folder, unless it runs
-// from that very file. A file that does not exist never equals one that does.
+// Opens the running installer's own file for the self-copy and keeps it open, with read
+// sharing only, until the process ends: from here on nobody can change, rename or replace it.
+// Called once at the start of an install; a failure is kept for the self-copy's log line.
+void hold_installer_image();
+
+// Copies the held installer image over "KorvantaSetup.exe" in the install folder, unless it is
+// that very file (the installer runs from its installed copy). The copy is read from the held
+// handle, never from the path; the old copy is deleted through its own handle and the new one
+// created in its place. A failure is logged ("[SETUP] self copy failed path=... error=...").
 void copy_installer_into_install_folder();
 
 // Deletes the folder `name` in `parent` with everything in it, each entry through its own
