@@ -273,7 +273,7 @@ Result<SafeFolder> SafeFolder::open_folder(std::string_view name, IfMissing miss
 
 Result<UniqueHandle> SafeFolder::open_file(std::string_view name, ACCESS_MASK access,
                                            DWORD share) const {
-  auto opened = nt_create(handle(), name, access, share, FILE_OPEN, 0, nullptr);
+  auto opened = nt_create(handle(), name, access, share, FILE_OPEN, FILE_NON_DIRECTORY_FILE, nullptr);
   if (!opened) return std::unexpected(std::move(opened.error()));
   auto checked = check_entry(opened->handle.get(), child_path(name), Kind::File);
   if (!checked) return std::unexpected(std::move(checked.error()));
@@ -374,8 +374,11 @@ Status SafeFolder::rename_replace(std::string_view from, std::string_view to) co
   // Whatever is at `to` is replaced as an entry, never written through; a link there is
   // refused all the same, so nobody's link silently disappears.
   if (auto existing = nt_create(handle(), to, 0, SHARE_ALL, FILE_OPEN, 0, nullptr)) {
+    // A folder there makes the rename itself fail with the system's error.
     auto checked = check_entry(existing->handle.get(), child_path(to), Kind::File);
-    if (!checked) return std::unexpected(std::move(checked.error()));
+    if (!checked && refusal_reason(checked.error()) != REFUSED_WRONG_KIND) {
+      return std::unexpected(std::move(checked.error()));
+    }
   } else if (!is_not_found(existing.error())) {
     return std::unexpected(std::move(existing.error()));
   }
