@@ -94,7 +94,8 @@ TEST(InstallFolder, CreationErrorsCarryTheSystemsCodeAndMessage) {
     const Status made = create_dir_all(path);
     ASSERT_FALSE(made.has_value()) << path;
     const std::uint32_t code = made.error().os_code();
-    EXPECT_EQ(code, static_cast<std::uint32_t>(ERROR_ALREADY_EXISTS)) << path;
+    // The real error, not "already exists": a file stands where a folder is needed.
+    EXPECT_EQ(code, static_cast<std::uint32_t>(ERROR_DIRECTORY)) << path;
     EXPECT_EQ(made.error().top_text(), Failure::os_error(code).top_text());
   }
   EXPECT_TRUE(create_dir_all(dir.path("a\\b\\c")).has_value());

@@ -216,12 +216,14 @@ Status write_all(HANDLE file, std::string_view bytes) {
 }
 
 Result<SafeFolder> SafeFolder::open(std::string_view path, IfMissing missing,
-                                    PSECURITY_DESCRIPTOR new_folder_security) {
+                                    PSECURITY_DESCRIPTOR new_folder_security,
+                                    ACCESS_MASK extra_access) {
   auto full = full_path(path);
   if (!full) return std::unexpected(std::move(full.error()));
   const std::string meant = strip_trailing_separators(*full);
   if (missing == IfMissing::Fail) {
-    UniqueHandle handle(::CreateFileW(widen(meant).c_str(), FOLDER_ACCESS | SYNCHRONIZE, SHARE_ALL,
+    UniqueHandle handle(::CreateFileW(widen(meant).c_str(),
+                                      FOLDER_ACCESS | SYNCHRONIZE | extra_access, SHARE_ALL,
                                       nullptr, OPEN_EXISTING,
                                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
                                       nullptr));
@@ -243,7 +245,7 @@ Result<SafeFolder> SafeFolder::open(std::string_view path, IfMissing missing,
     if (end > at) {
       const bool made_before = folder->created_;
       auto next = folder->open_folder(std::string_view(meant).substr(at, end - at), missing,
-                                      new_folder_security);
+                                      new_folder_security, extra_access);
       if (!next) return next;
       next->created_ = next->created_ || made_before;
       folder = std::move(next);
@@ -261,8 +263,9 @@ std::string SafeFolder::child_path(std::string_view name) const {
 }
 
 Result<SafeFolder> SafeFolder::open_folder(std::string_view name, IfMissing missing,
-                                           PSECURITY_DESCRIPTOR new_folder_security) const {
-  auto opened = nt_create(handle(), name, FOLDER_ACCESS, SHARE_ALL,
+                                           PSECURITY_DESCRIPTOR new_folder_security,
+                                           ACCESS_MASK extra_access) const {
+  auto opened = nt_create(handle(), name, FOLDER_ACCESS | extra_access, SHARE_ALL,
                           missing == IfMissing::Create ? FILE_OPEN_IF : FILE_OPEN,
                           FILE_DIRECTORY_FILE, new_folder_security);
   if (!opened) return std::unexpected(std::move(opened.error()));

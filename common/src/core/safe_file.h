@@ -65,8 +65,10 @@ class SafeFolder {
   // Opens the folder `path` (absolute). With IfMissing::Create, missing folders on the way are
   // made one by one, each relative to its checked parent; `new_folder_security` (may be null)
   // is the security descriptor of a folder made here, none of one that already existed.
+  // `extra_access` (READ_CONTROL, WRITE_DAC, ...) is asked for on the folder's handle.
   static Result<SafeFolder> open(std::string_view path, IfMissing missing = IfMissing::Fail,
-                                 PSECURITY_DESCRIPTOR new_folder_security = nullptr);
+                                 PSECURITY_DESCRIPTOR new_folder_security = nullptr,
+                                 ACCESS_MASK extra_access = 0);
 
   HANDLE handle() const { return handle_.get(); }
   // The path as the system resolves it (equal to the one asked for, up to letter case).
@@ -77,7 +79,8 @@ class SafeFolder {
 
   // A folder inside this one; same rules as open().
   Result<SafeFolder> open_folder(std::string_view name, IfMissing missing = IfMissing::Fail,
-                                 PSECURITY_DESCRIPTOR new_folder_security = nullptr) const;
+                                 PSECURITY_DESCRIPTOR new_folder_security = nullptr,
+                                 ACCESS_MASK extra_access = 0) const;
   // An existing file inside this one. `access` gets SYNCHRONIZE and FILE_READ_ATTRIBUTES added.
   Result<UniqueHandle> open_file(std::string_view name, ACCESS_MASK access, DWORD share) const;
   // A new file; fails when anything at all (a link included) is at the name.

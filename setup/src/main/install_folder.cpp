@@ -11,10 +11,13 @@
 #include "lib/install_layout.h"
 #include "lib/link_refusal.h"
 #include "lib/setup_log.h"
+#include "main/install_folder_acl.h"
 
 namespace korvanta::setup {
 
-Status create_install_folder() { return create_dir_all(INSTALL_DIR); }
+Status create_install_folder() {
+  return secure_install_folder(real_folder_acl(), std::string(INSTALL_DIR));
+}
 
 std::optional<std::string> canonical_path(const std::string& path) {
   // No access asked for: enough to name the file, and nobody's sharing mode can refuse it.

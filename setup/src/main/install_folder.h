@@ -12,7 +12,9 @@
 
 namespace korvanta::setup {
 
-// Creates the install folder with any missing parents; fails with the system's error.
+// Creates the install folder with any missing parents, a new one with the administrators-only
+// descriptor, and sets an existing one back to it when others may write there
+// (main/install_folder_acl.h); fails with the system's error when it cannot be made.
 Status create_install_folder();
 
 // The path of a file as the file system resolves it (links, short names and letter case
