@@ -2,12 +2,14 @@
 // the file, the atomic save and its failure paths, and the device number. Every test points
 // APPDATA (and HOME) at its own temporary folder.
 #include "config/config_paths.h"
+#include "core/safe_file.h"
 #include "config/config_store.h"
 #include "config/device_id.h"
 #include "config/environment.h"
 #include "crypto/encoding.h"
 
 #include "config_test_support.h"
+#include "link_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -345,6 +347,24 @@ TEST_F(ConfigStoreTest, SaveReplacesConfigJsonByRenameNotByCopy) {
   EXPECT_EQ(slurp(file()), app_config_to_json(config).value());
   EXPECT_EQ(slurp(second_name), before);
   EXPECT_FALSE(exists(tmp_file()));
+}
+
+TEST_F(ConfigStoreTest, ALinkedConfigFolderIsNeitherReadNorWritten) {
+  spit(temp_.path("victim\\config.json"), "decoy");
+  spit(temp_.path("victim\\config.json.tmp"), "decoy tmp");
+  if (!testing::make_link(temp_.path(), "ZORV-REMOTE", "victim")) {
+    GTEST_SKIP() << "no symbolic links on this platform";
+  }
+  const std::string victim_before = testing::tree_snapshot(temp_.path("victim"));
+  auto loaded = load_or_create_config();
+  ASSERT_FALSE(loaded.has_value());
+  EXPECT_EQ(loaded.error().top_text(), "config okunamadi");
+  EXPECT_NE(refusal_reason(loaded.error()), "") << loaded.error().full_text();
+  auto saved = save_config(AppConfig{});
+  ASSERT_FALSE(saved.has_value());
+  EXPECT_EQ(saved.error().top_text(), "config klasoru acilamadi");
+  EXPECT_NE(refusal_reason(saved.error()), "") << saved.error().full_text();
+  EXPECT_EQ(testing::tree_snapshot(temp_.path("victim")), victim_before);
 }
 
 TEST(DeviceIdTest, NineDigitsFromTheMaterialsDigest) {

@@ -191,6 +191,10 @@ Result<FileId> file_id_of(HANDLE handle) {
 }
 
 Result<std::string> read_all(HANDLE file, std::size_t max_bytes) {
+  LARGE_INTEGER size{};
+  if (::GetFileSizeEx(file, &size) && static_cast<unsigned long long>(size.QuadPart) > max_bytes) {
+    return fail("file too large (" + std::to_string(size.QuadPart) + " bytes)");
+  }
   std::string bytes;
   char chunk[64 * 1024];
   for (;;) {

@@ -56,7 +56,8 @@ Result<std::string> final_path_of(HANDLE handle);
 bool same_path(std::string_view a, std::string_view b);
 Result<FileId> file_id_of(HANDLE handle);
 
-// Reads all bytes from the handle's current position; more than max_bytes fails.
+// Reads all bytes from the handle's current position; a file of more than max_bytes fails
+// ("file too large (N bytes)") before anything is read.
 Result<std::string> read_all(HANDLE file, std::size_t max_bytes);
 Status write_all(HANDLE file, std::string_view bytes);
 
