@@ -9,6 +9,7 @@
 #   the "logs" folder beside the downloaded installer (the other marker folder) -> victim;
 #   a legacy file name in the install folder -> a decoy file;
 #   the staging folder ".update" -> victim, for the uninstall's recursive delete.
+# And the self-copy's failure (the installed copy held with no sharing) is logged, not dropped.
 # The install, the reinstall over the running product, the reinstall with C:\KORVANTA on the
 # live install folder and the uninstall exit as they would without the links, the product's
 # programs survive, every link is logged as skipped, and not one byte behind a link is
@@ -73,6 +74,18 @@ run_installer --sessiz
 check_installed "$VERSION"
 skipped 'C:\KORVANTA'
 victims_untouched "reinstall with C:\\KORVANTA on the install folder"
+
+echo "== the installer's copy held by another program: the copy fails and says so"
+wine "$STANDIN_TOOL_WIN" hold-file "$SETUP_COPY_WIN" 600000 exclusive </dev/null >"$C/holder.out" 2>&1 &
+holder=$!
+for _ in $(seq 1 200); do grep -q holding "$C/holder.out" 2>/dev/null && break; sleep 0.05; done
+run_installer --sessiz
+kill "$holder" 2>/dev/null || true
+wait "$holder" 2>/dev/null || true
+check "held copy: exit code" 0 "$RC"
+check "held copy: failure logged" "[SETUP] self copy failed path=$SETUP_COPY_WIN error=" \
+  "$(run_log | grep -F '[SETUP] self copy failed' | head -n 1 | cut -c1-$((37 + ${#SETUP_COPY_WIN})))"
+check "held copy: still there" "$(sha256sum <"$SETUP_EXE")" "$(sha256sum <"$INSTALL_DIR/KorvantaSetup.exe")"
 
 echo "== uninstall with the staging folder a link"
 ln -s "$VICTIMS/staging" "$INSTALL_DIR/.update"
