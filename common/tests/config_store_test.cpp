@@ -365,6 +365,7 @@ TEST_F(ConfigStoreTest, ALinkedConfigFolderIsNeitherReadNorWritten) {
   EXPECT_EQ(saved.error().top_text(), "config klasoru acilamadi");
   EXPECT_NE(refusal_reason(saved.error()), "") << saved.error().full_text();
   EXPECT_EQ(testing::tree_snapshot(temp_.path("victim")), victim_before);
+  testing::remove_link(temp_.path(), "ZORV-REMOTE");
 }
 
 TEST(DeviceIdTest, NineDigitsFromTheMaterialsDigest) {

@@ -39,6 +39,25 @@ inline bool make_link(const std::string& folder, const std::string& name, const 
   return GetFileAttributesW(widen(folder + "\\" + name).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+// Removes the link `name` in `folder` (the link only, with /bin/rm): some clean-ups of a
+// temporary folder would otherwise walk through it.
+inline void remove_link(const std::string& folder, const std::string& name) {
+  std::wstring command = L"/bin/rm -f \"" + widen(name) + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(L"/bin/rm", command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      widen(folder).c_str(), &startup, &process)) {
+    return;
+  }
+  UniqueHandle process_handle(process.hProcess);
+  UniqueHandle thread_handle(process.hThread);
+  const std::wstring link = widen(folder + "\\" + name);
+  for (int i = 0; i < 200 && GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES; ++i) {
+    Sleep(25);
+  }
+}
+
 // Every file under `folder` with its bytes, in a stable order: equal before and after means
 // nothing in it was created, changed or deleted.
 inline std::string tree_snapshot(const std::string& folder) {
