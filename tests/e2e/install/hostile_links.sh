@@ -39,7 +39,7 @@ ln -s "$VICTIMS/legacy/zorv-remote.exe" "$INSTALL_DIR/zorv-remote.exe"
 # skipped <Windows path>: the run logged the link at that path as skipped.
 skipped() {
   local line
-  line=$(run_log | grep -F "[SETUP] link skipped path=$1 reason=" | head -n 1)
+  line=$(run_log | grep -F "[SETUP] link skipped path=$1 reason=" | head -n 1 || true)
   if [[ "$line" =~ ^\[SETUP\]\ link\ skipped\ path=.*\ reason=(reparse-point|redirected)$ ]]; then
     echo "ok   skipped: $1"
   else
