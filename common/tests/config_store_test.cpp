@@ -2,12 +2,14 @@
 // the file, the atomic save and its failure paths, and the device number. Every test points
 // APPDATA (and HOME) at its own temporary folder.
 #include "config/config_paths.h"
+#include "core/safe_file.h"
 #include "config/config_store.h"
 #include "config/device_id.h"
 #include "config/environment.h"
 #include "crypto/encoding.h"
 
 #include "config_test_support.h"
+#include "link_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -301,7 +303,11 @@ TEST_F(ConfigStoreTest, ASaveWhoseCopyWasCutShortIsFinishedByTheNextLoad) {
       {"torn config.json, whole tmp", whole.substr(0, whole.size() / 2), whole, "finished"},
       {"emptied config.json, whole tmp", "", whole, "finished"},
       {"config.json cut inside a letter, whole tmp", whole.substr(0, inside_a_letter), whole, "finished"},
+      {"torn config.json padded with zero bytes, whole tmp",
+       whole.substr(0, 200) + std::string(64, '\0'), whole, "finished"},
       {"torn config.json, torn tmp", whole.substr(0, 300), whole.substr(0, 600), "config json bozuk"},
+      // Not what a save leaves: a config.json broken some other way is never replaced.
+      {"broken config.json not a prefix of tmp", "{\"device_id\": garbage", whole, "config json bozuk"},
       {"whole config.json, leftover tmp", old_bytes, whole, "old kept"},
   };
   for (const Case& c : cases) {
@@ -327,6 +333,39 @@ TEST_F(ConfigStoreTest, ASaveWhoseCopyWasCutShortIsFinishedByTheNextLoad) {
     }
     std::filesystem::remove(std::filesystem::path(widen(tmp_file())));
   }
+}
+
+TEST_F(ConfigStoreTest, SaveReplacesConfigJsonByRenameNotByCopy) {
+  // A second name for config.json made before the save: a rename puts a new file under the
+  // name and leaves the old one's bytes to the other name; a copy would write through both.
+  AppConfig config = make_valid_file();
+  const std::string before = slurp(file()).value();
+  const std::string second_name = temp_.path("second-name.json");
+  ASSERT_TRUE(CreateHardLinkW(widen(second_name).c_str(), widen(file()).c_str(), nullptr));
+  config.alias = "YENI";
+  ASSERT_TRUE(save_config(config).has_value());
+  EXPECT_EQ(slurp(file()), app_config_to_json(config).value());
+  EXPECT_EQ(slurp(second_name), before);
+  EXPECT_FALSE(exists(tmp_file()));
+}
+
+TEST_F(ConfigStoreTest, ALinkedConfigFolderIsNeitherReadNorWritten) {
+  spit(temp_.path("victim\\config.json"), "decoy");
+  spit(temp_.path("victim\\config.json.tmp"), "decoy tmp");
+  if (!testing::make_link(temp_.path(), "ZORV-REMOTE", "victim")) {
+    GTEST_SKIP() << "no symbolic links on this platform";
+  }
+  const std::string victim_before = testing::tree_snapshot(temp_.path("victim"));
+  auto loaded = load_or_create_config();
+  ASSERT_FALSE(loaded.has_value());
+  EXPECT_EQ(loaded.error().top_text(), "config okunamadi");
+  EXPECT_NE(refusal_reason(loaded.error()), "") << loaded.error().full_text();
+  auto saved = save_config(AppConfig{});
+  ASSERT_FALSE(saved.has_value());
+  EXPECT_EQ(saved.error().top_text(), "config klasoru acilamadi");
+  EXPECT_NE(refusal_reason(saved.error()), "") << saved.error().full_text();
+  EXPECT_EQ(testing::tree_snapshot(temp_.path("victim")), victim_before);
+  testing::remove_link(temp_.path(), "ZORV-REMOTE");
 }
 
 TEST(DeviceIdTest, NineDigitsFromTheMaterialsDigest) {

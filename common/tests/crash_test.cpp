@@ -2,7 +2,10 @@
 // blocked first location not stopping the second copy.
 #include "crash/expected_shutdown.h"
 
+#include "core/safe_file.h"
+
 #include "config_test_support.h"
+#include "link_test_support.h"
 #include "config/config_paths.h"
 
 #include <gtest/gtest.h>
@@ -135,6 +138,43 @@ TEST_F(ExpectedShutdownTest, WriteJsonFileCreatesFoldersAndReportsFailure) {
   // A reason that is not UTF-8 cannot be serialised.
   EXPECT_FALSE(write_json_file(temp_.path("bad.json"), {1, 2, "\xff"}));
   EXPECT_FALSE(exists(temp_.path("bad.json")));
+}
+
+TEST_F(ExpectedShutdownTest, ALinkOnTheWayOrAtTheNameIsRefusedAndNothingBehindItChanges) {
+  // Decoys where the links point: a file that must not be truncated, a folder that must not
+  // get a marker.
+  spit(temp_.path("victim\\expected-shutdown.json"), "decoy");
+  spit(temp_.path("victim\\system.ini"), "precious");
+  spit(temp_.path("own\\keep.txt"), "keep");
+  const bool linked = testing::make_link(temp_.path(), "Korvanta", "victim") &&
+                      testing::make_link(temp_.path("own"), "expected-shutdown.json", "../victim/system.ini");
+  if (!linked) {
+    GTEST_SKIP() << "no symbolic links on this platform";
+  }
+  const std::string victim_before = testing::tree_snapshot(temp_.path("victim"));
+  struct Case {
+    std::string path;
+  } cases[] = {
+      {shared_marker()},                                      // the folder on the way is a link
+      {temp_.path("Korvanta\\new\\expected-shutdown.json")},  // a folder to make behind it
+      {temp_.path("own\\expected-shutdown.json")},             // the marker's own name
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const Status written = write_marker_file(c.path, {1, 0, "INSTALLER_SHUTDOWN"});
+    ASSERT_FALSE(written.has_value());
+    EXPECT_NE(refusal_reason(written.error()), "") << written.error().full_text();
+  }
+  EXPECT_EQ(testing::tree_snapshot(temp_.path("victim")), victim_before);
+  EXPECT_FALSE(exists(temp_.path("victim\\new")));
+  // The refused location comes back for the log; the other one is written all the same.
+  remove_local_logs();
+  const std::vector<MarkerRefusal> refused = write_expected_shutdown(5, 0, ShutdownReason::INSTALLER_SHUTDOWN);
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_EQ(refused[0].path, temp_.path() + "\\Korvanta\\logs\\expected-shutdown.json");
+  EXPECT_EQ(slurp(local_marker()), R"({"pid":5,"generation":0,"reason":"INSTALLER_SHUTDOWN"})");
+  EXPECT_EQ(testing::tree_snapshot(temp_.path("victim")), victim_before);
+  remove_local_logs();
 }
 
 }  // namespace

@@ -98,7 +98,8 @@ TEST(InstallFolder, CreationErrorsCarryTheSystemsCodeAndMessage) {
     const Status made = create_dir_all(path);
     ASSERT_FALSE(made.has_value()) << path;
     const std::uint32_t code = made.error().os_code();
-    EXPECT_EQ(code, static_cast<std::uint32_t>(ERROR_ALREADY_EXISTS)) << path;
+    // The real error, not "already exists": a file stands where a folder is needed.
+    EXPECT_EQ(code, static_cast<std::uint32_t>(ERROR_DIRECTORY)) << path;
     EXPECT_EQ(made.error().top_text(), Failure::os_error(code).top_text());
   }
   EXPECT_TRUE(create_dir_all(dir.path("a\\b\\c")).has_value());
@@ -111,9 +112,9 @@ TEST(InstallFolder, DeleteTreeRemovesNestedAndReadOnlyContent) {
   spit(staging + "\\Korvanta.exe", "a");
   spit(staging + "\\deep\\er\\file.bin", "b");
   SetFileAttributesW(widen(staging + "\\Korvanta.exe").c_str(), FILE_ATTRIBUTE_READONLY);
-  delete_tree(staging);
+  delete_tree(dir.path(), ".update");
   EXPECT_FALSE(exists(staging));
-  delete_tree(staging);  // a missing folder is no error
+  delete_tree(dir.path(), ".update");  // a missing folder is no error
 }
 
 TEST(LegacyCleanup, ExistingLegacyFilesAreDeletedAndLogged) {

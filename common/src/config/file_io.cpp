@@ -19,7 +19,11 @@ Status create_dir_all(std::string_view dir) {
   const DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) {
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) return {};
-    return fail_os(ERROR_ALREADY_EXISTS);
+    return fail_os(ERROR_DIRECTORY);  // a file where a folder should be
+  }
+  const DWORD probe_error = GetLastError();
+  if (probe_error != ERROR_FILE_NOT_FOUND && probe_error != ERROR_PATH_NOT_FOUND) {
+    return fail_os(probe_error);  // there, but not to be looked at: say why
   }
   if (auto parent = parent_dir(dir); parent && *parent != dir) {
     // A drive root or share root "exists" for GetFileAttributesW; stop at it naturally.
@@ -28,8 +32,11 @@ Status create_dir_all(std::string_view dir) {
   if (CreateDirectoryW(wide.c_str(), nullptr)) return {};
   const DWORD error = GetLastError();
   if (error == ERROR_ALREADY_EXISTS) {
+    // Made by someone else meanwhile, or something that is not a folder.
     const DWORD now = GetFileAttributesW(wide.c_str());
-    if (now != INVALID_FILE_ATTRIBUTES && (now & FILE_ATTRIBUTE_DIRECTORY)) return {};
+    if (now == INVALID_FILE_ATTRIBUTES) return fail_last_os();
+    if (now & FILE_ATTRIBUTE_DIRECTORY) return {};
+    return fail_os(ERROR_DIRECTORY);
   }
   return fail_os(error);
 }

@@ -1,5 +1,7 @@
 // Whole-file operations on UTF-8 paths, with the system's error as the failure (the text and
-// "(os error N)"). Shared by the configuration store and the expected-shutdown marker.
+// "(os error N)"). These follow links: the configuration store and the expected-shutdown marker,
+// which may run elevated over folders others prepared, go by handle instead (core/safe_file.h);
+// what stays here serves the benchmarks' references and folder creation.
 #pragma once
 
 #include "core/failure.h"
@@ -15,7 +17,9 @@ namespace korvanta {
 // overwrite one they merely could not see.
 bool path_exists(std::string_view path);
 
-// Creates the folder and all missing ancestors; an existing folder is success.
+// Creates the folder and all missing ancestors; an existing folder is success. The failure is
+// the real one: ERROR_DIRECTORY for a file in the way, the system's own error (access denied,
+// ...) when a path cannot even be looked at.
 Status create_dir_all(std::string_view dir);
 
 // The whole file's bytes. Files above `max_bytes` fail (the product's files are small; this

@@ -3,6 +3,7 @@
 #include "config/config_paths.h"
 #include "config/environment.h"
 #include "config/file_io.h"
+#include "core/safe_file.h"
 #include "core/text.h"
 
 #include <windows.h>
@@ -90,26 +91,50 @@ std::string shared_logs_dir() {
   return std::string(DEFAULT_SHARED_LOGS_DIR);
 }
 
-bool write_json_file(std::string_view path, const ExpectedShutdown& record) {
-  if (auto folder = parent_dir(path)) (void)create_dir_all(*folder);
+Status write_marker_file(std::string_view path, const ExpectedShutdown& record) {
+  const auto folder_path = parent_dir(path);
+  if (!folder_path) return fail_os(ERROR_BAD_PATHNAME);
+  const std::string_view name = path.substr(path.find_last_of("\\/") + 1);
   std::string bytes;
   try {
     bytes = expected_shutdown_json(record);
-  } catch (const std::exception&) {
-    return false;  // e.g. a reason text that is not valid UTF-8
+  } catch (const std::exception& error) {
+    return fail(error.what());  // e.g. a reason text that is not valid UTF-8
   }
-  return write_file(path, bytes).has_value();
+  // Both folders may have been made by anybody: the folder is reached by handle, the old
+  // marker removed through its own handle, the new one created fresh beside it. A link on the
+  // way or at the marker's name stops the write.
+  auto folder = SafeFolder::open(*folder_path, IfMissing::Create);
+  if (!folder) return std::unexpected(std::move(folder.error()));
+  if (auto removed = folder->delete_file(name); !removed && !is_not_found(removed.error())) {
+    return removed;
+  }
+  auto file = folder->create_new_file(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE);
+  if (!file) return std::unexpected(std::move(file.error()));
+  return write_all(file->get(), bytes);
 }
 
-void write_expected_shutdown(std::uint32_t pid, std::uint64_t generation, ShutdownReason reason) {
-  if (!is_expected_shutdown(reason)) return;
+bool write_json_file(std::string_view path, const ExpectedShutdown& record) {
+  return write_marker_file(path, record).has_value();
+}
+
+std::vector<MarkerRefusal> write_expected_shutdown(std::uint32_t pid, std::uint64_t generation,
+                                                   ShutdownReason reason) {
+  std::vector<MarkerRefusal> refused;
+  if (!is_expected_shutdown(reason)) return refused;
   try {
     const ExpectedShutdown record{pid, generation, std::string(shutdown_reason_name(reason))};
-    (void)write_json_file(join_path(logs_dir(), EXPECTED_SHUTDOWN_FILE_NAME), record);
-    (void)write_json_file(join_path(shared_logs_dir(), EXPECTED_SHUTDOWN_FILE_NAME), record);
+    for (const std::string& path : {join_path(logs_dir(), EXPECTED_SHUTDOWN_FILE_NAME),
+                                    join_path(shared_logs_dir(), EXPECTED_SHUTDOWN_FILE_NAME)}) {
+      const Status written = write_marker_file(path, record);
+      if (written) continue;
+      const std::string_view why = refusal_reason(written.error());
+      if (!why.empty()) refused.push_back({path, std::string(why)});
+    }
   } catch (...) {
     // Out of memory while building a path: the marker is best effort, the shutdown goes on.
   }
+  return refused;
 }
 
 }  // namespace korvanta

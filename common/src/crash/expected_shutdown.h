@@ -11,6 +11,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "core/failure.h"
 
 namespace korvanta {
 
@@ -62,12 +65,24 @@ std::string logs_dir();
 // %PROGRAMDATA%\Korvanta\logs, or DEFAULT_SHARED_LOGS_DIR when PROGRAMDATA is not set.
 std::string shared_logs_dir();
 
-// Creates the file's folder (failure ignored), then creates or truncates the file with the
-// record's compact JSON. No temporary file, no retry. Returns whether the file was written.
+// Creates the file's folder and any missing parents, removes an old marker and writes the
+// record's compact JSON as a new file. Every step goes by handle (core/safe_file.h): the
+// folders on the way and the marker's name must not be links, or nothing is written and the
+// failure is the refusal. No temporary file, no retry.
+Status write_marker_file(std::string_view path, const ExpectedShutdown& record);
+// write_marker_file, answering only whether the file was written.
 bool write_json_file(std::string_view path, const ExpectedShutdown& record);
 
+// A marker location left alone because a link was on the way: the path and the refusal's reason.
+struct MarkerRefusal {
+  std::string path;
+  std::string reason;
+};
+
 // Writes the marker for an expected reason to logs_dir() and then shared_logs_dir(); does
-// nothing for an abnormal reason. Never fails towards the caller.
-void write_expected_shutdown(std::uint32_t pid, std::uint64_t generation, ShutdownReason reason);
+// nothing for an abnormal reason. Never fails towards the caller; the locations refused for a
+// link come back so the caller can log them.
+std::vector<MarkerRefusal> write_expected_shutdown(std::uint32_t pid, std::uint64_t generation,
+                                                   ShutdownReason reason);
 
 }  // namespace korvanta

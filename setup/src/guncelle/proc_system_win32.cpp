@@ -16,6 +16,7 @@
 #include "guncelle/lock_holders.h"
 #include "guncelle/proc_system.h"
 #include "guncelle/process_table.h"
+#include "lib/link_refusal.h"
 
 namespace korvanta::setup {
 
@@ -232,7 +233,10 @@ class Win32ProcSystem final : public ProcSystem {
   }
 
   void write_shutdown_marker(std::uint32_t pid) override {
-    write_expected_shutdown(pid, 0, ShutdownReason::INSTALLER_SHUTDOWN);
+    for (const MarkerRefusal& refused :
+         write_expected_shutdown(pid, 0, ShutdownReason::INSTALLER_SHUTDOWN)) {
+      log_link_skipped(refused.path, refused.reason);
+    }
   }
 
   std::vector<LockHolder> list_lock_holders(const std::vector<std::string>& paths) override {

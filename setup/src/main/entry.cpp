@@ -1,6 +1,7 @@
 #include "main/entry.h"
 
 #include "main/identity_provisioning.h"
+#include "main/install_folder.h"
 #include "main/install_transaction.h"
 #include "main/launch_application.h"
 #include "lib/setup_log.h"
@@ -18,12 +19,14 @@ int run_entry(std::span<const std::wstring> args) {
       run_uninstall();
       return EXIT_OK;
     case RunMode::Silent: {
+      hold_installer_image();
       SilentSteps steps;
       steps.keep_saved_identity = keep_saved_identity;
       steps.launch_application = launch_application;
       return run_silent(steps);
     }
     case RunMode::Interactive: {
+      hold_installer_image();
       WindowFlow flow;
       flow.install = [](const ProgressReporter& report) { return run_install_transaction(report); };
       flow.apply_identity = apply_identity;

@@ -1,7 +1,9 @@
 // What earlier, differently named releases left on the machine: program files under their old
 // names in the install folder, and program files in the two old install folders. Removal is
 // best effort; what was found is logged whether or not its deletion worked. Anything else in
-// the old folders, and the folders themselves, stay.
+// the old folders, and the folders themselves, stay. Every file is reached through the handle
+// of its folder and deleted through its own handle: a folder or file that is a link (anybody
+// may create C:\KORVANTA) is left as it is and logged as a skipped link.
 #pragma once
 
 #include <array>
