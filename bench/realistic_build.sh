@@ -11,7 +11,11 @@ cmake --preset windows >/dev/null
 cmake --build --preset windows --target standins >/dev/null
 payload="$build/payload"
 "$root/bench/realistic_payload.sh" "$main_build/standins" "$payload" >/dev/null
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+launcher=()
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
   -DKORVANTA_PAYLOAD_APP="$payload/Korvanta.exe" -DKORVANTA_PAYLOAD_SERVICE="$payload/KorvantaService.exe" \
   -DKORVANTA_PAYLOAD_AGENT="$payload/KorvantaAgent.exe" >/dev/null
