@@ -60,7 +60,7 @@ Status create_folders(std::wstring folder) {
   return fail_os(error);
 }
 
-// Writes staging_folder\\name from `next` (which fills the buffer it is given and returns how
+// Writes staging_folder\name from `next` (which fills the buffer it is given and returns how
 // much it filled), forces it to disk and proves the size read back.
 template <class Next>
 Result<std::string> write_staged(const std::string& staging_folder, const std::string& name,

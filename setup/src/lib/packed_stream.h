@@ -1,5 +1,14 @@
 // Decoding of the installer's packed payload: one .xz stream (LZMA2), decoded piece by piece
-// into the caller's buffer, so that a program is never held whole in memory. The decoder's
+// into the caller's buffer, so that a program is never held whole in memory.
+//
+// Why LZMA2 (liblzma): measured on the product's sizes padded with real Windows code
+// (bench/realistic_payload.sh, 30.5 MB), packed as one stream with an 8 MiB window:
+//   codec        packed    vs xz -9e  decoding under Wine  decoder in the exe  memory
+//   xz/LZMA2     3.19 MB   1.02       28-63 MB/s           41 KB               ~9 MiB
+//   zstd -19     3.47 MB   1.11       155-297 MB/s         59-87 KB            ~8 MiB
+//   zlib -9     10.42 MB   3.34       (gzip -d ~60 MB/s)   (prebuilt)          <1 MiB
+// The download is paid by every user on every install and LZMA2 alone keeps it within 10 % of
+// xz -9e; its slower decoding costs well under a second per install. The decoder's
 // memory is bounded (PACKED_MEMORY_LIMIT): a stream that asks for more is refused before any
 // allocation. Damaged input — cut short, with bytes after the stream's end, or altered — is a
 // failure, never a crash and never a silent short read.
