@@ -7,7 +7,7 @@
 # The result is cached outside any build folder and rebuilt only when the Debian version or
 # this script changes:
 #   $KORVANTA_DEPS_DIR (default /opt/korvanta-deps)/liblzma/{include,lib/liblzma.a,VERSION}
-# Called by scripts/install-deps.sh; ~1 min on 2 cores.
+# Called by scripts/install-deps.sh; 3 min on a loaded 2-core machine, the apt update included.
 set -euo pipefail
 deps="${KORVANTA_DEPS_DIR:-/opt/korvanta-deps}"
 prefix="$deps/liblzma"
