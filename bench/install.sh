@@ -1,37 +1,22 @@
 #!/usr/bin/env bash
 # Benchmark: a silent first install and a silent reinstall over the running stand-in product,
-# with a ~30 MB payload (the stand-ins padded to the product's sizes), on a Wine machine of its
-# own. Printed beside a reference from the same run that does the irreducible work with plain
-# tools: copy + sync of the four files the installer writes (three programs and the installer
-# copy), the service program's own registration run, and the wait for the agent to appear.
+# with the realistic ~30 MB payload (bench/realistic_build.sh: the stand-ins padded to the
+# product's sizes with real Windows code, packed as a release packs them), on a Wine machine of
+# its own. Printed beside a reference from the same run that does the irreducible work with
+# plain tools: copy + sync of the four files the installer writes (three programs and the
+# installer copy), the service program's own registration run, the wait for the agent to
+# appear, and the system's `reg` run that reads MachineGuid (a first install's configuration
+# needs it).
 # The installer also sleeps where it must: the desktop application's 2000 ms grace period, in
 # the stop sequence and again before the launch. Goals: time beyond those sleeps <= 1.3 x the
 # reference + 0.2 s (one agent poll); peak memory <= a minimal program that reads the same
 # 30 MB once + 16 MB (the payload is streamed from the image, never copied to the heap).
-# Usage: bench/install.sh [rounds]   (builds build/bench-install with the padded payload)
+# Usage: bench/install.sh [rounds]   (builds build/bench-realistic)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 rounds="${1:-3}"
-main_build="$root/build/windows"
-build="$root/build/bench-install"
-cmake --preset windows >/dev/null
-cmake --build --preset windows --target standins >/dev/null
-
-# The stand-ins padded to the product's sizes (random bytes after the image: still runnable).
-pad="$build/padded"
-mkdir -p "$pad"
-padded() {  # padded <program> <size>
-  cp "$main_build/standins/$1" "$pad/$1"
-  head -c $(($2 - $(stat -c %s "$pad/$1"))) /dev/urandom >>"$pad/$1"
-}
-padded Korvanta.exe 25304064
-padded KorvantaService.exe 2760192
-padded KorvantaAgent.exe 2455040
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-  -DKORVANTA_PAYLOAD_APP="$pad/Korvanta.exe" -DKORVANTA_PAYLOAD_SERVICE="$pad/KorvantaService.exe" \
-  -DKORVANTA_PAYLOAD_AGENT="$pad/KorvantaAgent.exe" >/dev/null
-cmake --build "$build" --target KorvantaSetup standin_tool >/dev/null
+build=$("$root/bench/realistic_build.sh" KorvantaSetup standin_tool)
+pad="$build/payload"
 x86_64-w64-mingw32-gcc -O2 -municode -o "$build/read_once.exe" "$root/bench/read_once.c"
 setup_exe="$build/KorvantaSetup.exe"
 echo "installer: $(stat -c %s "$setup_exe") bytes, payload $(( $(stat -c %s "$pad/Korvanta.exe") + $(stat -c %s "$pad/KorvantaService.exe") + $(stat -c %s "$pad/KorvantaAgent.exe") )) bytes"
@@ -66,6 +51,7 @@ machine() {  # machine <name>: a fresh machine with one persistent wineserver
   mkdir -p "$C/bench"
   cp "$setup_exe" "$C/bench/KorvantaSetup.exe"
   cp "$build/standins/tool/standin_tool.exe" "$build/read_once.exe" "$C/bench/"
+  cat "$pad/Korvanta.exe" "$pad/KorvantaService.exe" "$pad/KorvantaAgent.exe" >"$C/bench/programs.bin"
 }
 drop() { korvanta_drop_prefix "$NAME"; }
 trap '[ -n "${NAME:-}" ] && drop' EXIT
@@ -80,6 +66,7 @@ reference() {  # the irreducible work, with plain tools, on a fresh machine
   wine 'C:\Program Files\Korvanta\KorvantaService.exe' --install-elevated --source \
     'C:\Program Files\Korvanta\KorvantaService.exe' </dev/null >/dev/null 2>&1
   wine 'C:\bench\standin_tool.exe' wait-process KorvantaAgent.exe present 10000 </dev/null >/dev/null 2>&1
+  wine reg query 'HKLM\SOFTWARE\Microsoft\Cryptography' /v MachineGuid </dev/null >/dev/null 2>&1
   REF_MS=$(( $(now_ms) - start ))
   drop
 }
@@ -94,7 +81,9 @@ for ((i = 1; i <= rounds; i++)); do
   first+=("$ELAPSED_MS"); peak=$PEAK_KB
   run_peak 'C:\bench\KorvantaSetup.exe' --sessiz
   again+=("$ELAPSED_MS"); [ "$PEAK_KB" -gt "$peak" ] && peak=$PEAK_KB
-  run_peak 'C:\bench\read_once.exe' 'C:\bench\KorvantaSetup.exe'
+  # The reference reads the 30 MB of programs the installer carries, not the (smaller) packed
+  # installer: the budget stays the one of an unpacked payload.
+  run_peak 'C:\bench\read_once.exe' 'C:\bench\programs.bin'
   peaks+=("$peak"); minimal+=("$PEAK_KB"); refs+=("$REF_MS")
   drop
   printf '%-6s %12s %12s %12s %14s %14s\n' "$i" "${first[-1]}" "${again[-1]}" "$REF_MS" \

@@ -1,7 +1,8 @@
 # What a release ships beside KorvantaSetup.exe.
 #
 # Every build writes KorvantaSetup.contents.txt beside the installer: the embedded product
-# programs (installed name, bytes, file version, SHA-256) and the SHA-256 of the unsigned
+# programs (installed name, bytes, file version, SHA-256, where their stretch of the packed
+# payload lies in the installer) and the SHA-256 of the unsigned
 # installer (cmake/installer_contents.py).
 #
 # The "release" target puts the installer, its contents list and KorvantaSetup.msi (the package
@@ -24,11 +25,11 @@ set(korvanta_contents ${CMAKE_BINARY_DIR}/KorvantaSetup.contents.txt)
 add_custom_command(
   OUTPUT ${korvanta_contents}
   COMMAND ${KORVANTA_PYTHON} ${CMAKE_SOURCE_DIR}/cmake/installer_contents.py ${korvanta_contents}
-          $<TARGET_FILE:KorvantaSetup> ${PROJECT_VERSION}
+          $<TARGET_FILE:KorvantaSetup> ${PROJECT_VERSION} ${korvanta_payload_INDEX}
           Korvanta.exe ${KORVANTA_EMBEDDED_APP}
           KorvantaService.exe ${KORVANTA_EMBEDDED_SERVICE}
           KorvantaAgent.exe ${KORVANTA_EMBEDDED_AGENT}
-  DEPENDS KorvantaSetup ${CMAKE_SOURCE_DIR}/cmake/installer_contents.py
+  DEPENDS KorvantaSetup ${CMAKE_SOURCE_DIR}/cmake/installer_contents.py ${korvanta_payload_INDEX}
           ${KORVANTA_EMBEDDED_APP} ${KORVANTA_EMBEDDED_SERVICE} ${KORVANTA_EMBEDDED_AGENT}
   COMMENT "Contents list of KorvantaSetup.exe"
   VERBATIM)

@@ -10,6 +10,9 @@ packages=(
   # build
   cmake ninja-build make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools
   libgcrypt-mingw-w64-dev nlohmann-json3-dev googletest
+  # the packed payload: xz packs it at build time; liblzma is cross-built for MinGW from
+  # Debian's xz-utils source (dpkg-dev unpacks it) and, natively, fuzzed (liblzma-dev)
+  xz-utils dpkg-dev liblzma-dev zstd
   # release: the installer's icon (PNG image inside the .ico), Authenticode signing, the MSI
   # (wixl builds it, msitools inspect it, faketime pins the dates wixl writes into it)
   icoutils osslsigncode msitools wixl faketime
@@ -35,3 +38,7 @@ if update-alternatives --list x86_64-w64-mingw32-g++ >/dev/null 2>&1; then
   $SUDO update-alternatives --set x86_64-w64-mingw32-g++ /usr/bin/x86_64-w64-mingw32-g++-posix >/dev/null || true
   $SUDO update-alternatives --set x86_64-w64-mingw32-gcc /usr/bin/x86_64-w64-mingw32-gcc-posix >/dev/null || true
 fi
+
+# liblzma for MinGW (the payload decoder), cross-built from Debian's own source package and
+# cached in /opt/korvanta-deps, outside any build folder.
+$SUDO "$(dirname "$0")/build-mingw-liblzma.sh"

@@ -43,6 +43,8 @@ TEST(UserMessage, FirstContainedKeyOfTheTopTextDecides) {
   const std::string autostart = "Açılış kaydı yazılamadı. Kurulumu tekrar çalıştırın.";
   const std::string generic =
       "Korvanta kurulumu tamamlanamadı. Ayrıntı C:\\Program Files\\Korvanta\\setup.log dosyasında.";
+  const std::string damaged =
+      "Kurulum dosyası bozuk. Korvanta kurulumunu yeniden indirip tekrar çalıştırın.";
   struct Case {
     std::string top;
     std::string expected;
@@ -59,6 +61,10 @@ TEST(UserMessage, FirstContainedKeyOfTheTopTextDecides) {
       {"iptal", generic},
       {"gomulu payload bos", generic},
       {"surum dogrulanamadi", generic},
+      {"kurulum dosyasi bozuk: Korvanta.exe", damaged},
+      // A damaged agent or service program is still the installer file's damage.
+      {"kurulum dosyasi bozuk: KorvantaAgent.exe agent hizmet", damaged},
+      {"config json bozuk", generic},
       {"", generic},
       // Order: the earlier key wins even when a later one comes first in the text.
       {"agent eski surecler", old},

@@ -1,15 +1,18 @@
 #!/usr/bin/python3
-"""Checks KorvantaSetup.contents.txt against the installer itself. Each product program listed
-must be found inside the installer's bytes, with the listed size and SHA-256, and the version
-resource of those embedded bytes must carry the listed file version; the installer line must
-match the unsigned installer. With a setup.log, the sizes of the last payload line (what the
+"""Checks KorvantaSetup.contents.txt against the installer itself. The packed payload stream is
+taken from the installer where the list says its stretches lie (packed_at, packed_bytes) and
+decoded; each program listed must come out of it in the listed order with the listed size and
+SHA-256, and the version resource of those bytes must carry the listed file version; the
+installer line must match the unsigned installer. With a setup.log, the sizes of the last payload line (what the
 running installer read from its own image) must be the listed ones.
 
   installer_contents_check.py check <contents.txt> <installer.exe> [--unsigned EXE] [--log LOG]
   installer_contents_check.py locate <contents.txt> <installer.exe>
-      prints "<name> <offset> <bytes>" for each embedded program found"""
+      prints "<name> <offset> <bytes>" for each program's stretch of the packed payload in the
+      installer (a byte changed there damages that program)"""
 import argparse
 import hashlib
+import lzma
 import re
 import sys
 
@@ -39,15 +42,26 @@ def file_version(data):
     return f"{ms >> 16}.{ms & 0xFFFF}.{ls >> 16}.{ls & 0xFFFF}"
 
 
-def locate(image, size, sha256):
-    """Offset of the embedded program with this size and digest: the payload is 16-byte aligned
-    and each program starts with "MZ"."""
-    for match in re.finditer(rb"MZ", image):
-        offset = match.start()
-        if offset % 16 == 0 and offset > 0 and offset + size <= len(image):
-            if hashlib.sha256(image[offset:offset + size]).hexdigest() == sha256:
-                return offset
-    return None
+def unpack(image, listed):
+    """The listed programs' bytes decoded from the packed stream their stretches cover, or a
+    text saying why they cannot be."""
+    try:
+        first = int(listed[0][1]["packed_at"])
+        last = int(listed[-1][1]["packed_at"]) + int(listed[-1][1]["packed_bytes"])
+    except (KeyError, IndexError, ValueError):
+        return None, "no packed_at/packed_bytes for the programs"
+    try:
+        data = lzma.decompress(image[first:last], format=lzma.FORMAT_XZ)
+    except lzma.LZMAError as e:
+        return None, f"the packed payload at {first}..{last} does not decode: {e}"
+    programs, offset = {}, 0
+    for name, fields in listed:
+        size = int(fields["bytes"])
+        programs[name] = data[offset:offset + size]
+        offset += size
+    if offset != len(data):
+        return None, f"the packed payload decodes to {len(data)} bytes, the list adds up to {offset}"
+    return programs, None
 
 
 def programs(entries):
@@ -62,13 +76,16 @@ def check(args):
     listed = programs(entries)
     if [name for name, _ in listed] != list(LOG_KEYS):
         failures.append(f"programs listed: {[name for name, _ in listed]}, expected {list(LOG_KEYS)}")
-    for name, fields in listed:
-        size = int(fields["bytes"])
-        offset = locate(image, size, fields["sha256"])
-        if offset is None:
-            failures.append(f"{name}: no {size} bytes with SHA-256 {fields['sha256']} in {args.installer}")
+    unpacked, why = unpack(image, listed)
+    if unpacked is None:
+        failures.append(why)
+    for name, fields in listed if unpacked is not None else []:
+        data = unpacked[name]
+        if hashlib.sha256(data).hexdigest() != fields["sha256"]:
+            failures.append(f"{name}: no {fields['bytes']} bytes with SHA-256 {fields['sha256']} "
+                            f"in the payload of {args.installer}")
             continue
-        version = file_version(image[offset:offset + size])
+        version = file_version(data)
         if version != fields["version"]:
             failures.append(f"{name}: embedded file version {version}, listed {fields['version']}")
     installer_lines = [(n, f) for n, f in entries if "version" not in f]
@@ -101,15 +118,11 @@ def check(args):
 
 
 def print_offsets(args):
-    with open(args.installer, "rb") as f:
-        image = f.read()
     for name, fields in programs(read_contents(args.contents)):
-        size = int(fields["bytes"])
-        offset = locate(image, size, fields["sha256"])
-        if offset is None:
-            print(f"{name}: not found", file=sys.stderr)
+        if "packed_at" not in fields:
+            print(f"{name}: no packed_at in the list", file=sys.stderr)
             return 1
-        print(name, offset, size)
+        print(name, fields["packed_at"], fields["packed_bytes"])
     return 0
 
 

@@ -16,3 +16,23 @@ Sha256Digest sha256(std::span<const std::uint8_t> bytes);
 Sha256Digest sha256(std::string_view text);
 
 }  // namespace korvanta
+
+namespace korvanta {
+
+// SHA-256 of bytes that arrive piece by piece (a program decoded while it is written).
+class Sha256Stream {
+ public:
+  Sha256Stream();
+  ~Sha256Stream();
+  Sha256Stream(const Sha256Stream&) = delete;
+  Sha256Stream& operator=(const Sha256Stream&) = delete;
+
+  void update(std::span<const std::uint8_t> bytes);
+  // The digest of everything given so far.
+  Sha256Digest digest() const;
+
+ private:
+  void* handle_;  // gcry_md_hd_t, owned
+};
+
+}  // namespace korvanta

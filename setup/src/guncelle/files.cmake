@@ -9,7 +9,7 @@ add_library(korvanta_guncelle_files STATIC
   ${_files_src}/staged_replace.cpp
   ${_files_src}/file_version.cpp)
 target_include_directories(korvanta_guncelle_files PUBLIC ${CMAKE_SOURCE_DIR}/setup/src)
-target_link_libraries(korvanta_guncelle_files PUBLIC korvanta_core korvanta_setup_lib rstrtmgr
+target_link_libraries(korvanta_guncelle_files PUBLIC korvanta_core korvanta_crypto korvanta_setup_lib rstrtmgr
                       version)
 
 # Scripted Restart Manager and file probe for tests (never linked into the installer).

@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "core/text.h"
+#include "crypto/digest.h"
 #include "core/win_handle.h"
 #include "guncelle/file_lock.h"
 #include "guncelle/lock_os.h"
 #include "lib/install_layout.h"
+#include "lib/setup_log.h"
 
 namespace korvanta::setup {
 
@@ -58,10 +60,11 @@ Status create_folders(std::wstring folder) {
   return fail_os(error);
 }
 
-}  // namespace
-
-Result<std::string> stage_payload_file(const std::string& staging_folder, const std::string& name,
-                                       std::span<const std::uint8_t> bytes) {
+// Writes staging_folder\name from `next` (which fills the buffer it is given and returns how
+// much it filled), forces it to disk and proves the size read back.
+template <class Next>
+Result<std::string> write_staged(const std::string& staging_folder, const std::string& name,
+                                 std::uint64_t size, Next&& next) {
   if (Status made = create_folders(widen(staging_folder)); !made) return fail(made.error());
   std::string path = staging_folder;
   if (!path.empty() && path.back() != '\\' && path.back() != '/') path += '\\';
@@ -71,17 +74,25 @@ Result<std::string> stage_payload_file(const std::string& staging_folder, const 
     UniqueHandle file(CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return fail_last_os();
-    std::vector<std::uint8_t> chunk_buffer(std::min(bytes.size(), WRITE_CHUNK));
-    std::size_t offset = 0;
-    while (offset < bytes.size()) {
-      const DWORD chunk = static_cast<DWORD>(std::min(bytes.size() - offset, WRITE_CHUNK));
-      std::memcpy(chunk_buffer.data(), bytes.data() + offset, chunk);
-      DWORD written = 0;
-      if (!WriteFile(file.get(), chunk_buffer.data(), chunk, &written, nullptr)) {
-        return fail_last_os();
+    std::vector<std::uint8_t> chunk_buffer(
+        static_cast<std::size_t>(std::min<std::uint64_t>(size, WRITE_CHUNK)));
+    std::uint64_t offset = 0;
+    while (offset < size) {
+      const std::size_t want =
+          static_cast<std::size_t>(std::min<std::uint64_t>(size - offset, WRITE_CHUNK));
+      Result<std::size_t> got = next(std::span(chunk_buffer.data(), want));
+      if (!got) return fail(got.error());
+      std::size_t done = 0;
+      while (done < *got) {
+        DWORD written = 0;
+        if (!WriteFile(file.get(), chunk_buffer.data() + done, static_cast<DWORD>(*got - done),
+                       &written, nullptr)) {
+          return fail_last_os();
+        }
+        if (written == 0) return fail_os(ERROR_WRITE_FAULT);
+        done += written;
       }
-      if (written == 0) return fail_os(ERROR_WRITE_FAULT);
-      offset += written;
+      offset += *got;
     }
     if (!FlushFileBuffers(file.get())) return fail_last_os();
     // Closing can report a deferred write error; it must not pass unnoticed.
@@ -90,8 +101,57 @@ Result<std::string> stage_payload_file(const std::string& staging_folder, const 
   WIN32_FILE_ATTRIBUTE_DATA data{};
   if (!GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) return fail_last_os();
   const std::uint64_t found = (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
-  if (Status complete = check_staged_size(name, found, bytes.size()); !complete) {
+  if (Status complete = check_staged_size(name, found, size); !complete) {
     return fail(complete.error());
+  }
+  return path;
+}
+
+}  // namespace
+
+Result<std::string> stage_payload_file(const std::string& staging_folder, const std::string& name,
+                                       std::span<const std::uint8_t> bytes) {
+  std::size_t taken = 0;
+  return write_staged(staging_folder, name, bytes.size(),
+                      [&](std::span<std::uint8_t> buffer) -> Result<std::size_t> {
+                        std::memcpy(buffer.data(), bytes.data() + taken, buffer.size());
+                        taken += buffer.size();
+                        return buffer.size();
+                      });
+}
+
+Failure payload_damaged(std::string_view name, std::string_view check, Failure detail) {
+  setup_log("[SETUP] payload bozuk program=" + std::string(name) + " kontrol=" +
+            std::string(check));
+  return Failure(std::string(PAYLOAD_DAMAGED) + ": " + std::string(name), std::move(detail));
+}
+
+Result<std::string> stage_payload_file(const std::string& staging_folder,
+                                       const StagedProgram& program) {
+  constexpr std::string_view CHECK = "acilan";
+  Sha256Stream digest;
+  // A damaged payload must be told from a failing disk: the reader's failures are marked.
+  bool reader_failed = false;
+  Result<std::string> path = write_staged(
+      staging_folder, program.name, program.size,
+      [&](std::span<std::uint8_t> buffer) -> Result<std::size_t> {
+        Result<std::size_t> got = program.read(buffer);
+        if (got && *got != buffer.size()) {
+          got = fail("sikistirilmis veri: " + program.name + " beklenenden kisa");
+        }
+        if (!got) {
+          reader_failed = true;
+          return got;
+        }
+        digest.update(buffer.first(*got));
+        return got;
+      });
+  if (!path) {
+    if (reader_failed) return fail(payload_damaged(program.name, CHECK, path.error()));
+    return path;
+  }
+  if (digest.digest() != program.sha256) {
+    return fail(payload_damaged(program.name, CHECK, Failure("SHA-256 farkli")));
   }
   return path;
 }

@@ -6,7 +6,10 @@
 // replace_when_unlocked. Nothing is rolled back.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,6 +23,34 @@ namespace korvanta::setup {
 // file system's error, or "staging boyut {name} {found} != {expected}".
 Result<std::string> stage_payload_file(const std::string& staging_folder, const std::string& name,
                                        std::span<const std::uint8_t> bytes);
+
+// Where a program's bytes come from while it is staged: fills the buffer from the front and
+// returns how many bytes it gave (0: nothing more), or a failure (the payload is damaged).
+using ProgramReader = std::function<Result<std::size_t>(std::span<std::uint8_t>)>;
+
+// A program to stage from a reader: its installed name, its size and the SHA-256 its bytes
+// must have.
+struct StagedProgram {
+  std::string name;
+  std::uint64_t size = 0;
+  std::array<std::uint8_t, 32> sha256{};
+  ProgramReader read;
+};
+
+// The text of a failure caused by damaged installer bytes; user_message keys on it.
+inline constexpr std::string_view PAYLOAD_DAMAGED = "kurulum dosyasi bozuk";
+
+// The damage failure for one program: top text "kurulum dosyasi bozuk: {name}", the detail as
+// its cause. Logs "[SETUP] payload bozuk program={name} kontrol={check}".
+Failure payload_damaged(std::string_view name, std::string_view check, Failure detail);
+
+// Stages `program` like the overload above, decoding it while it is written (one buffer, the
+// program is never whole in memory) and hashing the bytes on the way. Before it returns the
+// path it proves the file complete (size read back, as above) and its bytes the program's own
+// (SHA-256); bytes the reader cannot give, or a different digest, fail with payload_damaged
+// (check "acilan").
+Result<std::string> stage_payload_file(const std::string& staging_folder,
+                                       const StagedProgram& program);
 
 // The proof that a staged file is complete: its size on disk equals the payload's length, else
 // "staging boyut {name} {found} != {expected}".

@@ -28,9 +28,12 @@ class RealInstallSystem final : public InstallSystem {
   std::string file_version(const std::string& path) override { return setup::file_version(path); }
   Status stop_running_product() override { return setup::stop_running_product(); }
   Result<std::string> stage_payload_file(const PayloadEntry& entry) override {
-    const std::span<const std::uint8_t> bytes(
-        reinterpret_cast<const std::uint8_t*>(entry.bytes.data()), entry.bytes.size());
-    return setup::stage_payload_file(staging_dir(), std::string(entry.installed_name), bytes);
+    const auto entries = payload_entries();
+    std::size_t index = 0;
+    while (index + 1 < entries.size() && entries[index].installed_name != entry.installed_name) {
+      ++index;
+    }
+    return setup::stage_payload_file(staging_dir(), unpacker_.program(index));
   }
   Status wait_files_unlocked(const std::vector<std::string>& paths) override {
     return setup::wait_files_unlocked(paths);
@@ -73,6 +76,10 @@ class RealInstallSystem final : public InstallSystem {
     return setup::write_autostart(app_path);
   }
   Result<LoadedConfig> load_or_create_config() override { return korvanta::load_or_create_config(); }
+
+ private:
+  // The programs are decoded from one stream, in the order the transaction stages them.
+  PayloadUnpacker unpacker_;
 };
 
 }  // namespace

@@ -20,6 +20,10 @@ struct MessageRule {
 
 // Order matters: the first key contained in the top text wins.
 constexpr MessageRule MESSAGE_RULES[] = {
+    // The installer's own bytes are damaged (guncelle/staged_replace.h PAYLOAD_DAMAGED): no
+    // second run of the same file can help, only a new download.
+    {"kurulum dosyasi bozuk",
+     "Kurulum dosyası bozuk. Korvanta kurulumunu yeniden indirip tekrar çalıştırın.", false},
     {"reboot-gerekli", "Korvanta kurulumu için bilgisayarı yeniden başlatmanız gerekiyor.", false},
     {"Korvanta disi kilit", "Başka bir program kurulum dosyalarını kilitliyor. ", true},
     {"eski surecler", "Açık Korvanta kapatılamadı. Kurulumu tekrar çalıştırın.", false},

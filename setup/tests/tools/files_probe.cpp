@@ -11,6 +11,9 @@
 //   files_probe <log> stage <folder> <name> <source-file>
 //       reads the source file into memory, then stage_payload_file; prints "stage_us=N bytes=N"
 //       (the time of the staging call alone)
+//   files_probe <log> stage-packed <folder> <name> <packed .xz file> <size> <sha256 hex>
+//       reads the packed file into memory, then stages the program it holds, decoding while
+//       writing (stage_payload_file of a StagedProgram); prints "stage_us=N bytes=N"
 //   files_probe <log> hold <path> <ms>           holds the file open with read-share only
 //
 // Exit code 0 on success, 1 when the operation failed (its full text printed), 2 on misuse.
@@ -29,6 +32,7 @@
 #include "guncelle/file_lock.h"
 #include "guncelle/lock_holders.h"
 #include "guncelle/staged_replace.h"
+#include "lib/packed_stream.h"
 #include "lib/setup_log.h"
 
 using namespace korvanta;
@@ -86,6 +90,25 @@ int wmain(int argc, wchar_t** argv) {
         std::chrono::steady_clock::now() - start);
     if (!staged) return report(fail(staged.error()));
     std::printf("stage_us=%lld bytes=%zu\n", static_cast<long long>(micros.count()), bytes.size());
+    return 0;
+  }
+  if (command == "stage-packed" && rest.size() == 5) {
+    std::ifstream in(widen(rest[2]).c_str(), std::ios::binary);
+    const std::vector<std::uint8_t> packed((std::istreambuf_iterator<char>(in)),
+                                           std::istreambuf_iterator<char>());
+    StagedProgram program{rest[1], std::stoull(rest[3]), {}, {}};
+    for (std::size_t i = 0; i < program.sha256.size() && 2 * i + 1 < rest[4].size(); ++i) {
+      program.sha256[i] = static_cast<std::uint8_t>(std::stoul(rest[4].substr(2 * i, 2), nullptr, 16));
+    }
+    const auto start = std::chrono::steady_clock::now();
+    PackedStream stream(packed);
+    program.read = [&stream](std::span<std::uint8_t> out) { return stream.read(out); };
+    const Result<std::string> staged = stage_payload_file(rest[0], program);
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - start);
+    if (!staged) return report(fail(staged.error()));
+    std::printf("stage_us=%lld bytes=%llu\n", static_cast<long long>(micros.count()),
+                static_cast<unsigned long long>(program.size));
     return 0;
   }
   if (command == "hold" && rest.size() == 2) {
