@@ -154,9 +154,11 @@ bool install_running(const SetupWindowState& state) {
 // what Windows shows the user on its "apps are preventing shutdown" screen.
 LRESULT on_query_end_session(SetupWindowState& state) {
   if (!install_running(state)) return TRUE;
+  // The answer is what holds the session; the reason only explains it (Wine has no screen for
+  // it and refuses it), so the refusal stands either way.
   if (!state.shutdown_blocked) {
-    state.shutdown_blocked =
-        ShutdownBlockReasonCreate(state.window, widen(TEXT_SHUTDOWN_BLOCKED).c_str()) != FALSE;
+    ShutdownBlockReasonCreate(state.window, widen(TEXT_SHUTDOWN_BLOCKED).c_str());
+    state.shutdown_blocked = true;
   }
   return FALSE;
 }

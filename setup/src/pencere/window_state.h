@@ -45,7 +45,7 @@ struct SetupWindowState {
 
   const WindowFlow* flow = nullptr;  // outlives the window
   std::shared_ptr<InstallWorkerShared> install;  // the worker's flags, shared with "zorv-kur"
-  bool shutdown_blocked = false;  // a shutdown block reason is registered for the window
+  bool shutdown_blocked = false;  // logoff/shutdown refused, a block reason asked for
 
   int s(int design) const { return scale(design, dpi); }
   Layout layout() const;
