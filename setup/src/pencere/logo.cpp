@@ -3,9 +3,13 @@
 #include <wincodec.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <string>
 
 #include "core/com.h"
+#include "lib/setup_log.h"
+#include "pencere/worker_thread.h"
 
 namespace korvanta::setup {
 
@@ -105,17 +109,15 @@ GdiBitmap create_dib(HDC dc, int width, int height, std::uint8_t*& bits) {
 
 // The decoded pixels go straight into a DIB section of the full size and are keyed there; only
 // a logo that really crops gets a second, smaller section. Fresh pages are what costs under Wine.
-std::optional<LogoBitmap> load_logo(HWND window, std::span<const std::byte> jpeg) {
+std::optional<LogoBitmap> load_logo(std::span<const std::byte> jpeg) {
   ComApartment apartment;
   ComPtr<IWICFormatConverter> converter;
   UINT width = 0, height = 0;
   if (!open_converter(jpeg, converter, width, height)) return std::nullopt;
-  WindowDc dc(window);
-  if (!dc) return std::nullopt;
   const int w = static_cast<int>(width);
   const int h = static_cast<int>(height);
   std::uint8_t* bits = nullptr;
-  GdiBitmap full = create_dib(dc.get(), w, h, bits);
+  GdiBitmap full = create_dib(nullptr, w, h, bits);
   if (!full) return std::nullopt;
   const std::size_t size = static_cast<std::size_t>(w) * h * 4;
   if (FAILED(converter->CopyPixels(nullptr, width * 4, static_cast<UINT>(size), bits))) {
@@ -126,7 +128,7 @@ std::optional<LogoBitmap> load_logo(HWND window, std::span<const std::byte> jpeg
   if (box->width == w && box->height == h) return LogoBitmap{std::move(full), w, h};
 
   std::uint8_t* cropped_bits = nullptr;
-  GdiBitmap cropped = create_dib(dc.get(), box->width, box->height, cropped_bits);
+  GdiBitmap cropped = create_dib(nullptr, box->width, box->height, cropped_bits);
   if (!cropped) return std::nullopt;
   const std::size_t row_bytes = static_cast<std::size_t>(box->width) * 4;
   for (int y = 0; y < box->height; ++y) {
@@ -134,6 +136,40 @@ std::optional<LogoBitmap> load_logo(HWND window, std::span<const std::byte> jpeg
                 bits + (static_cast<std::size_t>(box->y + y) * w + box->x) * 4, row_bytes);
   }
   return LogoBitmap{std::move(cropped), box->width, box->height};
+}
+
+struct LogoLoader::Shared {
+  std::optional<LogoBitmap> logo;  // written by the thread before `ready`
+  std::atomic<bool> ready{false};
+};
+
+LogoLoader::LogoLoader(std::span<const std::byte> jpeg) : shared_(std::make_shared<Shared>()) {
+  auto shared = shared_;
+  const bool started = start_named_thread(L"zorv-logo", [shared, jpeg] {
+    try {
+      shared->logo = load_logo(jpeg);
+    } catch (...) {
+      shared->logo.reset();  // no logo, as for any other failure
+    }
+    shared->ready.store(true, std::memory_order_release);
+  });
+  // Without a thread the logo is made here, as before.
+  if (!started) {
+    shared_->logo = load_logo(jpeg);
+    shared_->ready.store(true, std::memory_order_release);
+  }
+}
+
+std::optional<LogoBitmap> LogoLoader::take() {
+  const Millis start = clock().now();
+  while (!shared_->ready.load(std::memory_order_acquire)) {
+    if (elapsed_since(start) >= LOGO_WAIT_LIMIT) {
+      setup_log("[SETUP] logo beklenmedi sure_ms=" + std::to_string(LOGO_WAIT_LIMIT.count()));
+      return std::nullopt;
+    }
+    clock().sleep(LOGO_WAIT_POLL);
+  }
+  return std::move(shared_->logo);
 }
 
 void draw_logo(HDC dc, const Box& target, const LogoBitmap& logo) {
