@@ -72,10 +72,20 @@ bool open_converter(std::span<const std::byte> jpeg, ComPtr<IWICFormatConverter>
   // The stream only reads the embedded bytes.
   BYTE* bytes = reinterpret_cast<BYTE*>(const_cast<std::byte*>(jpeg.data()));
   if (FAILED(stream->InitializeFromMemory(bytes, static_cast<DWORD>(jpeg.size())))) return false;
+  // The embedded image is a JPEG: its decoder is asked first, which spares WIC the probing of
+  // every installed decoder (a good part of the logo's start-up cost under Wine). Anything the
+  // JPEG decoder refuses gets the general search, as before.
   ComPtr<IWICBitmapDecoder> decoder;
-  if (FAILED(factory->CreateDecoderFromStream(stream.get(), nullptr, WICDecodeMetadataCacheOnLoad,
-                                              decoder.put()))) {
-    return false;
+  if (FAILED(CoCreateInstance(CLSID_WICJpegDecoder, nullptr, CLSCTX_INPROC_SERVER,
+                              IID_IWICBitmapDecoder, decoder.put_void())) ||
+      FAILED(decoder->Initialize(stream.get(), WICDecodeMetadataCacheOnLoad))) {
+    decoder.reset();
+    LARGE_INTEGER origin{};
+    if (FAILED(stream->Seek(origin, STREAM_SEEK_SET, nullptr))) return false;
+    if (FAILED(factory->CreateDecoderFromStream(stream.get(), nullptr, WICDecodeMetadataCacheOnLoad,
+                                                decoder.put()))) {
+      return false;
+    }
   }
   ComPtr<IWICBitmapFrameDecode> frame;
   if (FAILED(decoder->GetFrame(0, frame.put()))) return false;
@@ -151,6 +161,9 @@ LogoLoader::LogoLoader(std::span<const std::byte> jpeg) : shared_(std::make_shar
     } catch (...) {
       shared->logo.reset();  // no logo, as for any other failure
     }
+    // The first paint draws it with AlphaBlend: its DLL is loaded here, off the window's thread
+    // (from the system directory, as every DLL of the installer).
+    if (shared->logo) LoadLibraryExW(L"msimg32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     shared->ready.store(true, std::memory_order_release);
   });
   // Without a thread the logo is made here, as before.
