@@ -2,7 +2,7 @@
 // screens' transitions as the user meets them (one table), typing over the proposed name, the
 // answers to logoff and shutdown while the install runs and after it, a second installer that
 // finds the first one's window, and the silent mode's hidden window doing the same for an
-// install without a window.
+// install without a window (the watch alone, and the silent mode around it).
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -18,6 +18,7 @@
 #include "core/clock.h"
 #include "core/text.h"
 #include "lib/setup_log.h"
+#include "main/silent_mode.h"
 #include "pencere/install_driver.h"
 #include "pencere/session_end_watch.h"
 #include "pencere/setup_screen.h"
@@ -308,6 +309,47 @@ TEST(WindowGui, SilentInstallWaitsForTheSessionAndStopsWhenItEnds) {
   EXPECT_TRUE(ended);
   EXPECT_EQ(log.lines(), std::vector<std::string>{"[SETUP] oturum kapaniyor, kurulum durduruluyor"});
   EXPECT_EQ(SendMessageW(hidden, WM_QUERYENDSESSION, 0, 0), TRUE) << "once the install returned";
+}
+
+TEST(WindowGui, SilentModeStopsAtTheNextStepWhenTheSessionEnds) {
+  // An earlier watch's window (closed, going away on its thread) must not be taken for this one.
+  ASSERT_TRUE(pump_until([] { return FindWindowW(L"KorvantaSetupOturum", nullptr) == nullptr; }));
+  ScopedLogCapture log;
+  std::atomic<int> reports_before_stop{0};
+  SilentSteps steps;
+  steps.install = [&](const ProgressReporter& report) -> Result<FilesReady> {
+    // One step after another until told to stop (at most 10 s).
+    for (int i = 0; i < 1000; ++i) {
+      if (!report(static_cast<std::uint8_t>(i % 4), i % 2 == 1)) {
+        return fail(Failure::cancellation("iptal"));
+      }
+      ++reports_before_stop;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return FilesReady{APP, "OFIS", false, false};
+  };
+  int launched = 0;
+  steps.launch_application = [&](const std::string&) { ++launched; };
+  std::atomic<LRESULT> query_answer{-1};
+  std::thread session([&] {
+    HWND hidden = nullptr;
+    for (int i = 0; i < 1000 && hidden == nullptr; ++i) {
+      hidden = FindWindowW(L"KorvantaSetupOturum", nullptr);
+      if (hidden == nullptr) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (hidden == nullptr) return;
+    query_answer = SendMessageW(hidden, WM_QUERYENDSESSION, 0, 0);
+    SendMessageW(hidden, WM_ENDSESSION, TRUE, 0);
+  });
+  const int exit_code = run_silent(steps);
+  session.join();
+  EXPECT_EQ(query_answer, FALSE);
+  EXPECT_EQ(exit_code, 2);
+  EXPECT_LT(reports_before_stop, 1000);
+  EXPECT_EQ(launched, 0);
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{"[SETUP] launch_args=--sessiz launch_mode=SILENT",
+                                                   "[SETUP] oturum kapaniyor, kurulum durduruluyor",
+                                                   "[SETUP] sessiz hata=iptal"}));
 }
 
 }  // namespace
