@@ -19,9 +19,15 @@ constexpr UINT WM_WATCH_IDLE = WM_APP + 0x20;
 }  // namespace
 
 struct SessionEndWatch::Shared {
-  InstallWorkerShared install;  // cancel_requested: the session ends; finished: install returned
+  // cancel_requested: the session ends; finished: the install has returned.
+  std::shared_ptr<InstallWorkerShared> install_flags;
+  InstallWorkerShared& install;
   std::atomic<HWND> window{nullptr};
+  std::atomic<bool> closing{false};  // the watch's owner is done with it
   bool blocked = false;  // the watch thread's own
+
+  explicit Shared(std::shared_ptr<InstallWorkerShared> flags)
+      : install_flags(std::move(flags)), install(*install_flags) {}
 };
 
 namespace {
@@ -78,7 +84,7 @@ void run_watch(const std::shared_ptr<Shared>& shared) {
   if (window == nullptr) return;
   SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(shared.get()));
   shared->window.store(window);
-  if (shared->install.finished.load()) PostMessageW(window, WM_CLOSE, 0, 0);  // ended already
+  if (shared->closing.load()) PostMessageW(window, WM_CLOSE, 0, 0);  // ended already
   MSG msg{};
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
     TranslateMessage(&msg);
@@ -88,7 +94,10 @@ void run_watch(const std::shared_ptr<Shared>& shared) {
 
 }  // namespace
 
-SessionEndWatch::SessionEndWatch() : shared_(std::make_shared<Shared>()) {
+SessionEndWatch::SessionEndWatch() : SessionEndWatch(std::make_shared<InstallWorkerShared>()) {}
+
+SessionEndWatch::SessionEndWatch(std::shared_ptr<InstallWorkerShared> install)
+    : shared_(std::make_shared<Shared>(std::move(install))) {
   auto shared = shared_;
   start_named_thread(L"zorv-oturum", [shared] {
     try {
@@ -100,7 +109,7 @@ SessionEndWatch::SessionEndWatch() : shared_(std::make_shared<Shared>()) {
 }
 
 SessionEndWatch::~SessionEndWatch() {
-  install_finished();
+  shared_->closing.store(true);
   if (const HWND window = shared_->window.load()) PostMessageW(window, WM_CLOSE, 0, 0);
 }
 

@@ -8,7 +8,8 @@
 // console processes only) and without a top-level window no WM_QUERYENDSESSION either; the
 // shutdown block reason needs a top-level window of the process too. So the watch opens a
 // hidden top-level window on a thread of its own ("zorv-oturum"), whose message loop answers
-// while the main thread installs. The interactive mode answers from its own window.
+// while the main thread installs. The interactive mode answers from its own window, and through
+// a watch once that window is closed while it waits for the install's step to end.
 #pragma once
 
 #include <windows.h>
@@ -17,11 +18,15 @@
 
 namespace korvanta::setup {
 
+struct InstallWorkerShared;
+
 class SessionEndWatch {
  public:
   // Starts the watch's thread; without a thread or a window there is no watch and the install
-  // simply runs (session_ending() stays false).
+  // simply runs (session_ending() stays false). The flags are the install's: the watch reads
+  // `finished` and sets `cancel_requested` when the session ends; by default its own.
   SessionEndWatch();
+  explicit SessionEndWatch(std::shared_ptr<InstallWorkerShared> install);
   // Closes the hidden window; its thread ends on its own.
   ~SessionEndWatch();
   SessionEndWatch(const SessionEndWatch&) = delete;

@@ -15,6 +15,7 @@
 #include "lib/setup_log.h"
 #include "pencere/install_driver.h"
 #include "pencere/progress_view.h"
+#include "pencere/session_end_watch.h"
 #include "pencere/window_flow.h"
 #include "pencere/window_shell.h"
 #include "pencere/window_state.h"
@@ -412,7 +413,12 @@ int run_setup_window(const WindowFlow& flow) {
   }
   start_install_worker(window, flow, worker);
   run_message_loop(window);
-  cancel_and_wait(*worker, CLOSE_WAIT_LIMIT, "pencere kapandi");
+  {
+    // The window is gone but the step may still be writing files: logoff and shutdown keep
+    // being held back until it ends.
+    SessionEndWatch session(worker);
+    cancel_and_wait(*worker, CLOSE_WAIT_LIMIT, "pencere kapandi");
+  }
   return EXIT_OK;
 }
 

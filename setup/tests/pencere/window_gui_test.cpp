@@ -45,6 +45,16 @@ bool pump_until(const std::function<bool()>& done) {
   return true;
 }
 
+// Dispatches what is queued for this thread, the quit message of a destroyed window included.
+void drain_messages() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) continue;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
 // The installer window with a scripted flow; what the save thread was asked is recorded.
 class RealWindow {
  public:
@@ -75,7 +85,7 @@ class RealWindow {
   }
   ~RealWindow() {
     if (IsWindow(window_)) DestroyWindow(window_);
-    pump_until([] { return true; });
+    drain_messages();
     UnregisterClassW(SETUP_WINDOW_CLASS, GetModuleHandleW(nullptr));
   }
 
@@ -262,6 +272,43 @@ TEST(WindowGui, OnceTheFilesAreReadyTheSessionMayEnd) {
   EXPECT_EQ(SendMessageW(w.window(), WM_QUERYENDSESSION, 0, 0), TRUE);
   SendMessageW(w.window(), WM_ENDSESSION, TRUE, 0);
   EXPECT_FALSE(install->cancel_requested);
+}
+
+// Runs before the second installer's test, which leaves the installer's mutex in this process.
+TEST(WindowGui, AClosedWindowStillHoldsTheSessionWhileItsStepEnds) {
+  drain_messages();
+  ASSERT_TRUE(pump_until([] { return FindWindowW(L"KorvantaSetupOturum", nullptr) == nullptr; }));
+  ScopedLogCapture log;
+  std::atomic<bool> release{false};
+  WindowFlow flow;
+  flow.user_message = [](const Failure& failure) { return failure.top_text(); };
+  flow.install = [&](const ProgressReporter& report) -> Result<FilesReady> {
+    report(0, false);
+    for (int i = 0; i < 2000 && !release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!report(0, true)) return fail(Failure::cancellation("iptal"));
+    return FilesReady{APP, "OFIS", false, false};
+  };
+  std::atomic<LRESULT> answer{-1};
+  std::thread session([&] {
+    HWND setup = nullptr;
+    for (int i = 0; i < 1000 && setup == nullptr; ++i) {
+      setup = FindWindowW(SETUP_WINDOW_CLASS, nullptr);
+      if (setup == nullptr) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    PostMessageW(setup, WM_CLOSE, 0, 0);
+    HWND hidden = nullptr;
+    for (int i = 0; i < 1000 && hidden == nullptr; ++i) {
+      hidden = FindWindowW(L"KorvantaSetupOturum", nullptr);
+      if (hidden == nullptr) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (hidden != nullptr) answer = SendMessageW(hidden, WM_QUERYENDSESSION, 0, 0);
+    release = true;  // the step ends
+  });
+  EXPECT_EQ(run_setup_window(flow), 0);
+  session.join();
+  EXPECT_EQ(answer, FALSE) << "the window is closed, the step still runs: the session waits";
+  EXPECT_TRUE(log.lines().empty()) << "a cancellation, within the close wait";
+  UnregisterClassW(SETUP_WINDOW_CLASS, GetModuleHandleW(nullptr));
 }
 
 TEST(WindowGui, ASecondInstallerBringsTheFirstWindowForwardAtOnce) {
