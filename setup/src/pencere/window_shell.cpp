@@ -8,11 +8,11 @@
 #include <memory>
 #include <string>
 
+#include "core/clock.h"
 #include "core/text.h"
 #include "core/win_handle.h"
-#include "pencere/identity_form.h"
-#include "core/clock.h"
 #include "lib/setup_log.h"
+#include "pencere/identity_form.h"
 #include "pencere/install_driver.h"
 #include "pencere/progress_view.h"
 #include "pencere/session_end_watch.h"
