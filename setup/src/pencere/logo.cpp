@@ -3,13 +3,9 @@
 #include <wincodec.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
-#include <string>
 
 #include "core/com.h"
-#include "lib/setup_log.h"
-#include "pencere/worker_thread.h"
 
 namespace korvanta::setup {
 
@@ -146,43 +142,6 @@ std::optional<LogoBitmap> load_logo(std::span<const std::byte> jpeg) {
                 bits + (static_cast<std::size_t>(box->y + y) * w + box->x) * 4, row_bytes);
   }
   return LogoBitmap{std::move(cropped), box->width, box->height};
-}
-
-struct LogoLoader::Shared {
-  std::optional<LogoBitmap> logo;  // written by the thread before `ready`
-  std::atomic<bool> ready{false};
-};
-
-LogoLoader::LogoLoader(std::span<const std::byte> jpeg) : shared_(std::make_shared<Shared>()) {
-  auto shared = shared_;
-  const bool started = start_named_thread(L"zorv-logo", [shared, jpeg] {
-    try {
-      shared->logo = load_logo(jpeg);
-    } catch (...) {
-      shared->logo.reset();  // no logo, as for any other failure
-    }
-    // The first paint draws it with AlphaBlend: its DLL is loaded here, off the window's thread
-    // (from the system directory, as every DLL of the installer).
-    if (shared->logo) LoadLibraryExW(L"msimg32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    shared->ready.store(true, std::memory_order_release);
-  });
-  // Without a thread the logo is made here, as before.
-  if (!started) {
-    shared_->logo = load_logo(jpeg);
-    shared_->ready.store(true, std::memory_order_release);
-  }
-}
-
-std::optional<LogoBitmap> LogoLoader::take() {
-  const Millis start = clock().now();
-  while (!shared_->ready.load(std::memory_order_acquire)) {
-    if (elapsed_since(start) >= LOGO_WAIT_LIMIT) {
-      setup_log("[SETUP] logo beklenmedi sure_ms=" + std::to_string(LOGO_WAIT_LIMIT.count()));
-      return std::nullopt;
-    }
-    clock().sleep(LOGO_WAIT_POLL);
-  }
-  return std::move(shared_->logo);
 }
 
 void draw_logo(HDC dc, const Box& target, const LogoBitmap& logo) {

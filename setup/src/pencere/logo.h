@@ -1,20 +1,17 @@
 // The product logo above the window's title: the embedded JPEG decoded once with the Windows
 // Imaging Component, its dark background made transparent, cropped to what is visible and kept
 // as a premultiplied top-down 32-bit DIB section; each paint stretches it with AlphaBlend. Any
-// failure means no logo, silently: the window works without one. The decode runs on a thread of
-// its own while the window is being made.
+// failure means no logo, silently: the window works without one.
 #pragma once
 
 #include <windows.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
 
-#include "core/clock.h"
 #include "pencere/gdi_handles.h"
 #include "pencere/layout.h"
 
@@ -56,29 +53,8 @@ struct LogoBitmap {
 };
 
 // Decodes, keys and crops the logo into its DIB section (no window needed: the section's colours
-// are RGB, not a device's palette). Any thread; COM is initialised around it on that thread.
+// are RGB, not a device's palette). COM is initialised around it on the calling thread.
 std::optional<LogoBitmap> load_logo(std::span<const std::byte> jpeg);
-
-// The logo prepared on a thread of its own ("zorv-logo"), started before the window is made, so
-// the decode (the bulk of the window's start under Wine) overlaps the class registration and the
-// window's creation. The window takes it before it is first shown, so its first paint still
-// has the logo.
-inline constexpr Millis LOGO_WAIT_LIMIT{5000};
-inline constexpr Millis LOGO_WAIT_POLL{1};
-
-class LogoLoader {
- public:
-  // `jpeg` must stay valid while the thread runs (the embedded image does, for the process).
-  explicit LogoLoader(std::span<const std::byte> jpeg);
-  // The prepared logo, waited for at most LOGO_WAIT_LIMIT on the clock. None when it could not
-  // be made (silently), or when the wait ran out: "[SETUP] logo beklenmedi sure_ms=<limit>".
-  std::optional<LogoBitmap> take();
-
-  struct Shared;
-
- private:
-  std::shared_ptr<Shared> shared_;
-};
 
 // Stretches the whole bitmap into `target` (alpha-blended).
 void draw_logo(HDC dc, const Box& target, const LogoBitmap& logo);

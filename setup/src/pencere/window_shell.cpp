@@ -249,9 +249,6 @@ void run_message_loop(HWND window) {
 }  // namespace
 
 HWND create_setup_window(const WindowFlow& flow, std::shared_ptr<InstallWorkerShared> install) {
-  // First: the logo's decode runs while the class is registered and the window and its
-  // children are made.
-  LogoLoader logo(flow.logo);
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   const HICON icon = LoadIconW(instance, MAKEINTRESOURCEW(1));
   WNDCLASSEXW window_class{};
@@ -285,6 +282,7 @@ HWND create_setup_window(const WindowFlow& flow, std::shared_ptr<InstallWorkerSh
   state->title_font.reset(create_font(-scale(18, dpi), FW_SEMIBOLD));
   state->background_brush.reset(CreateSolidBrush(COLOUR_BACKGROUND));
   state->edit_brush.reset(CreateSolidBrush(COLOUR_FILL));
+  state->logo = load_logo(flow.logo);
   state->name_edit = create_child(window, L"EDIT", "", ES_AUTOHSCROLL, ID_NAME_EDIT);
   state->password_edit = create_child(window, L"EDIT", "", ES_AUTOHSCROLL | ES_PASSWORD, ID_PASSWORD_EDIT);
   state->repeat_edit = create_child(window, L"EDIT", "", ES_AUTOHSCROLL | ES_PASSWORD, ID_REPEAT_EDIT);
@@ -295,10 +293,6 @@ HWND create_setup_window(const WindowFlow& flow, std::shared_ptr<InstallWorkerSh
   for (HWND edit : {owned->name_edit, owned->password_edit, owned->repeat_edit}) {
     SendMessageW(edit, WM_SETFONT, reinterpret_cast<WPARAM>(owned->body_font.get()), TRUE);
   }
-  // Last before the window shows: everything above overlapped the decode, and the first paint
-  // has the logo. (The children are hidden until a screen needs them, so making them before the
-  // logo is taken changes nothing the user sees.)
-  owned->logo = logo.take();
   ShowWindow(window, SW_SHOW);
   UpdateWindow(window);
   return window;

@@ -101,11 +101,10 @@ std::vector<std::byte> product_logo() {
   return bytes;
 }
 
-TEST(LogoLoader, PreparesTheLogoOnItsOwnThreadAndNothingFromBrokenImages) {
+TEST(LogoLoad, PreparesTheProductLogoAndNothingFromBrokenImages) {
   const std::vector<std::byte> jpeg = product_logo();
   ASSERT_GT(jpeg.size(), 1000u);
-  LogoLoader loader(jpeg);
-  const auto logo = loader.take();
+  const auto logo = load_logo(jpeg);
   ASSERT_TRUE(logo);
   BITMAP info{};
   ASSERT_EQ(GetObjectW(logo->bitmap.get(), sizeof(info), &info), static_cast<int>(sizeof(info)));
@@ -117,8 +116,7 @@ TEST(LogoLoader, PreparesTheLogoOnItsOwnThreadAndNothingFromBrokenImages) {
 
   const std::vector<std::byte> truncated(jpeg.begin(), jpeg.begin() + 200);
   for (const std::vector<std::byte>& broken : {std::vector<std::byte>{}, truncated}) {
-    LogoLoader none(broken);
-    EXPECT_FALSE(none.take()) << broken.size();
+    EXPECT_FALSE(load_logo(broken)) << broken.size();
   }
 }
 
