@@ -24,7 +24,9 @@ shot "$shots/form.png"
 expect_colour "name field framed in the accent colour (focus)" "$shots/form.png" 40 164 300 1 "$ACCENT" 200
 expect_no_colour "password field not focused" "$shots/form.png" 40 232 300 1 "$ACCENT"
 # A name with a blank and a Turkish letter, typed right away: it replaces the proposal (which is
-# selected), it is not written in front of it.
+# selected), it is not written in front of it. The X input focus goes to the window first (no
+# click: a click in the field would move the caret and drop the selection).
+xdotool windowfocus --sync "$WINDOW" || true
 type_text "ofis ş2"
 xdotool key --window "$WINDOW" Tab
 sleep 0.5
