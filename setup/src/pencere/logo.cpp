@@ -68,20 +68,10 @@ bool open_converter(std::span<const std::byte> jpeg, ComPtr<IWICFormatConverter>
   // The stream only reads the embedded bytes.
   BYTE* bytes = reinterpret_cast<BYTE*>(const_cast<std::byte*>(jpeg.data()));
   if (FAILED(stream->InitializeFromMemory(bytes, static_cast<DWORD>(jpeg.size())))) return false;
-  // The embedded image is a JPEG: its decoder is asked first, which spares WIC the probing of
-  // every installed decoder (a good part of the logo's start-up cost under Wine). Anything the
-  // JPEG decoder refuses gets the general search, as before.
   ComPtr<IWICBitmapDecoder> decoder;
-  if (FAILED(CoCreateInstance(CLSID_WICJpegDecoder, nullptr, CLSCTX_INPROC_SERVER,
-                              IID_IWICBitmapDecoder, decoder.put_void())) ||
-      FAILED(decoder->Initialize(stream.get(), WICDecodeMetadataCacheOnLoad))) {
-    decoder.reset();
-    LARGE_INTEGER origin{};
-    if (FAILED(stream->Seek(origin, STREAM_SEEK_SET, nullptr))) return false;
-    if (FAILED(factory->CreateDecoderFromStream(stream.get(), nullptr, WICDecodeMetadataCacheOnLoad,
-                                                decoder.put()))) {
-      return false;
-    }
+  if (FAILED(factory->CreateDecoderFromStream(stream.get(), nullptr, WICDecodeMetadataCacheOnLoad,
+                                              decoder.put()))) {
+    return false;
   }
   ComPtr<IWICBitmapFrameDecode> frame;
   if (FAILED(decoder->GetFrame(0, frame.put()))) return false;
