@@ -5,7 +5,7 @@
 # A probe (bench/first_paint_probe.c) starts the program and polls one pixel of the window's
 # client area every millisecond until it shows the window background. Runs alternate between the
 # two programs; each installer is killed once measured (its install has barely begun). Goal:
-# installer <= 1.2 x the minimal program.
+# installer <= 1.1 x the minimal program.
 # Usage: bench/first_paint.sh [build folder] [runs]   (default build/windows, 10 runs each)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -63,4 +63,4 @@ s=$(median "${setup[@]}")
 echo "first painted frame, ms from process start ($runs runs each, Wine $(wine --version), Xvfb)"
 echo "  minimal Win32 window:  median $m   runs: ${minimal[*]}"
 echo "  KorvantaSetup.exe:     median $s   runs: ${setup[*]}"
-awk -v s="$s" -v m="$m" 'BEGIN {printf "  ratio installer / minimal: %.2f (goal <= 1.20)\n", s / m}'
+awk -v s="$s" -v m="$m" 'BEGIN {printf "  ratio installer / minimal: %.2f (goal <= 1.10)\n", s / m}'

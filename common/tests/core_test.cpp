@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "core/clock.h"
+#include "core/com.h"
 #include "core/failure.h"
 #include "core/text.h"
 
@@ -99,6 +102,55 @@ TEST(FakeClock, SleepsAdvanceVirtualTimeAndAreRecorded) {
   fake.advance(Millis(5));
   EXPECT_EQ(elapsed_since(start), Millis(305));
   EXPECT_EQ(fake.sleeps(), (std::vector<Millis>{Millis(150), Millis(150)}));
+}
+
+TEST(Failure, CancellationIsMarkedByWhoStoppedNotByTheText) {
+  EXPECT_TRUE(Failure::cancellation("iptal").is_cancellation());
+  EXPECT_EQ(Failure::cancellation("iptal").full_text(), "iptal");
+  EXPECT_FALSE(Failure("iptal").is_cancellation());
+  EXPECT_FALSE(Failure::os_error(ERROR_OPERATION_ABORTED).is_cancellation());
+  // Wrapped, it is the cause of another failure, not a cancellation itself.
+  EXPECT_FALSE(Failure::cancellation("iptal").wrap("kimlik kaydedilemedi").is_cancellation());
+}
+
+// The apartment a thread is in, probed without changing it: CoInitializeEx answers S_FALSE for
+// the apartment the thread is already in and RPC_E_CHANGED_MODE for the other one.
+enum class Apartment { None, Single, Multi };
+Apartment apartment_of_this_thread() {
+  const HRESULT single = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  if (SUCCEEDED(single)) {
+    CoUninitialize();
+    return single == S_FALSE ? Apartment::Single : Apartment::None;
+  }
+  return Apartment::Multi;
+}
+
+TEST(ComApartment, EntersASingleThreadedApartmentOnlyWhereTheThreadIsInNone) {
+  struct Case {
+    const char* what;
+    Apartment before, inside, after;
+  } cases[] = {
+      {"a thread without COM", Apartment::None, Apartment::Single, Apartment::None},
+      {"a thread in a single-threaded apartment", Apartment::Single, Apartment::Single,
+       Apartment::Single},
+      {"a thread in the multi-threaded apartment", Apartment::Multi, Apartment::Multi,
+       Apartment::Multi},
+  };
+  for (const Case& c : cases) {
+    Apartment inside = Apartment::None, after = Apartment::None;
+    std::thread([&] {
+      const DWORD model = c.before == Apartment::Multi ? COINIT_MULTITHREADED : COINIT_APARTMENTTHREADED;
+      if (c.before != Apartment::None) ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, model)));
+      {
+        ComApartment apartment;
+        inside = apartment_of_this_thread();
+      }
+      after = apartment_of_this_thread();
+      if (c.before != Apartment::None) CoUninitialize();
+    }).join();
+    EXPECT_EQ(inside, c.inside) << c.what;
+    EXPECT_EQ(after, c.after) << c.what;
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -181,6 +182,29 @@ TEST(InstallTransaction, SuccessFollowsTheRoadAndProposesTheStoredIdentity) {
   EXPECT_EQ(done.log.back(), "[SETUP] dosyalar hazir, cihaz formu bekleniyor");
 }
 
+TEST(InstallTransaction, TheSavedNameAndTheSavedPasswordAreReportedEachInItsOwnField) {
+  struct Case {
+    const char* what;
+    std::string alias;
+    std::optional<std::string> hash;
+    bool has_saved_password;
+    bool has_saved_identity;
+  } cases[] = {
+      {"a saved name without a saved password", "OFIS-PC", std::nullopt, false, true},
+      {"a saved password without a saved name", "", "$argon2id$...", true, true},
+      {"neither", "", std::nullopt, false, false},
+  };
+  for (const Case& c : cases) {
+    RecordingSystem system;
+    system.config.alias = c.alias;
+    system.config.unattended_hash = c.hash;
+    const Outcome done = run(system);
+    ASSERT_TRUE(done.result.has_value()) << c.what;
+    EXPECT_EQ(done.result->has_saved_password, c.has_saved_password) << c.what;
+    EXPECT_EQ(done.result->has_saved_identity, c.has_saved_identity) << c.what;
+  }
+}
+
 TEST(InstallTransaction, UpgradeSummaryIsSeventeenLinesWithThePreviousVersion) {
   for (const std::string previous : {"-", "0.31.54"}) {
     RecordingSystem system;
@@ -223,6 +247,7 @@ TEST(InstallTransaction, StopAtAnyReporterCallEndsWithIptalAndNothingLater) {
     const Outcome stopped = run(system, stop_at);
     ASSERT_FALSE(stopped.result.has_value());
     EXPECT_EQ(stopped.result.error().full_text(), "iptal");
+    EXPECT_TRUE(stopped.result.error().is_cancellation()) << "stop at call " << stop_at;
     EXPECT_EQ(system.calls, road_until(report_calls[stop_at - 1])) << "stop at call " << stop_at;
   }
 }
@@ -258,6 +283,7 @@ TEST(InstallTransaction, EachFailureEndsTheRoadWithItsText) {
     const Outcome failed = run(system);
     ASSERT_FALSE(failed.result.has_value()) << c.failing;
     EXPECT_EQ(failed.result.error().full_text(), c.text) << c.failing;
+    EXPECT_FALSE(failed.result.error().is_cancellation()) << c.failing;
     EXPECT_EQ(system.calls, road_until(c.last_call)) << c.failing;
   }
 }
@@ -283,6 +309,9 @@ TEST(InstallTransaction, LockedTargetSchedulesAllThreeMovesAndAsksForARestart) {
   expected.push_back("schedule " + STAGING + "KorvantaAgent.exe -> " + AGENT);
   expected.push_back("schedule " + STAGING + "Korvanta.exe -> " + APP);
   EXPECT_EQ(system.calls, expected);
+  // Why the swap waits for a restart is in the log, on its own line before the branch's line.
+  ASSERT_GE(failed.log.size(), 2u);
+  EXPECT_EQ(failed.log[failed.log.size() - 2], "[SETUP] lock probe hata=kilit kalkmadi: " + APP);
   EXPECT_EQ(failed.log.back(), "[SETUP] reboot replace scheduled");
 
   // A move that cannot be scheduled ends the branch with its own failure, before the line.
@@ -295,6 +324,7 @@ TEST(InstallTransaction, LockedTargetSchedulesAllThreeMovesAndAsksForARestart) {
   EXPECT_EQ(refused.calls.back(), "schedule " + STAGING + "KorvantaAgent.exe -> " + AGENT);
   EXPECT_TRUE(std::find(refusal.log.begin(), refusal.log.end(), "[SETUP] reboot replace scheduled") ==
               refusal.log.end());
+  EXPECT_EQ(refusal.log.back(), "[SETUP] lock probe hata=kilit kalkmadi: " + APP);
 }
 
 }  // namespace

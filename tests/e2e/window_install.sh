@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The interactive install from end to end under a real X display: a first install runs through
-# the progress screen to the device form, Tab and clicks move the focus frame, a short password
+# the progress screen to the device form, a name typed at once replaces the proposed one, Tab
+# and clicks move the focus frame, a short password
 # is refused on the form, a valid name and password are stored (normalized name, an Argon2id
 # hash that verifies for that password), the application is launched and the window closes with
 # exit code 0. A second install offers the saved identity and "Eski bilgiler ile devam et" keeps
@@ -22,16 +23,18 @@ sleep 0.5
 shot "$shots/form.png"
 expect_colour "name field framed in the accent colour (focus)" "$shots/form.png" 40 164 300 1 "$ACCENT" 200
 expect_no_colour "password field not focused" "$shots/form.png" 40 232 300 1 "$ACCENT"
+# A name with a blank and a Turkish letter, typed right away: it replaces the proposal (which is
+# selected), it is not written in front of it. The X input focus goes to the window first (no
+# click: a click in the field would move the caret and drop the selection).
+xdotool windowfocus --sync "$WINDOW" || true
+type_text "ofis ş2"
 xdotool key --window "$WINDOW" Tab
 sleep 0.5
 shot "$shots/form-tab.png"
 expect_colour "Tab moves the focus frame to the password field" "$shots/form-tab.png" 40 232 300 1 "$ACCENT" 200
 expect_no_colour "name field frame back to the border colour" "$shots/form-tab.png" 40 164 300 1 "$ACCENT"
 
-# A name with a blank and a Turkish letter, typed over the proposal; a 3-character password.
-click 220 182
-xdotool key --window "$WINDOW" ctrl+a BackSpace
-type_text "ofis ş2"
+# A 3-character password.
 click 220 250
 type_text "abc"
 click 220 318

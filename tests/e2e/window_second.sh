@@ -29,3 +29,21 @@ xdotool key --window "$first" Escape
 SETUP_PID="$first_pid"
 window_wait_exit 30
 check "first installer exit code after Escape" 0 "$RC"
+
+# An installer that still holds the mutex but has no window (closed, finishing its step): the
+# next one says so in a box captioned "Korvanta" instead of leaving silently, and exits 0 once
+# the box is closed.
+tool hold-mutex 'Local\KorvantaSetup' 60000 >/dev/null 2>&1 &
+holder=$!
+sleep 2
+wine "$SETUP_EXE" </dev/null >/dev/null 2>&1 &
+SETUP_PID=$!
+box=$(korvanta_wait_window "Korvanta" 60) || fail "no box captioned Korvanta appeared"
+check "no installer window while the other one finishes" 0 \
+  "$(xdotool search --onlyvisible --name "^$WINDOW_TITLE\$" | wc -l)"
+WINDOW="$box"
+shot "$OUT/still-finishing.png"
+xdotool key --window "$box" Return
+window_wait_exit 30
+check "exit code after the box" 0 "$RC"
+kill "$holder" 2>/dev/null || true

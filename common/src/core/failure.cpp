@@ -47,6 +47,12 @@ Failure Failure::os_error(std::uint32_t code) {
   return failure;
 }
 
+Failure Failure::cancellation(std::string message) {
+  Failure failure(std::move(message));
+  failure.cancellation_ = true;
+  return failure;
+}
+
 Failure Failure::last_os_error() {
 #ifdef _WIN32
   return os_error(GetLastError());

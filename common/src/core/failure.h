@@ -20,12 +20,19 @@ class Failure {
   static Failure os_error(std::uint32_t code);
   // os_error() of GetLastError() (errno on non-Windows builds).
   static Failure last_os_error();
+  // The failure of work that was stopped on request (a progress answer "stop"), as opposed to
+  // work that went wrong. Only the code that stopped the work makes one; no text, however it
+  // reads, turns another failure into a cancellation (a system message may well contain the
+  // same word).
+  static Failure cancellation(std::string message);
 
   const std::string& top_text() const { return message_; }
   std::string full_text() const;
   const Failure* cause() const { return cause_.get(); }
   // The OS error code carried by this failure, 0 when it is not an OS error.
   std::uint32_t os_code() const { return os_code_; }
+  // Whether this failure itself (not a cause of it) is a cancellation.
+  bool is_cancellation() const { return cancellation_; }
 
   // Wraps this failure as the cause of a new outer failure.
   Failure wrap(std::string outer_message) const&;
@@ -35,6 +42,7 @@ class Failure {
   std::string message_;
   std::shared_ptr<const Failure> cause_;
   std::uint32_t os_code_ = 0;
+  bool cancellation_ = false;
 };
 
 template <class T>

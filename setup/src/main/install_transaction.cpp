@@ -60,7 +60,8 @@ Result<FilesReady> run_install_transaction(const ProgressReporter& report) {
 
 Result<FilesReady> run_install_transaction(const ProgressReporter& report, InstallSystem& os) {
   const Targets target;
-  const auto cancelled = [] { return fail(std::string(CANCELLED)); };
+  // A "stop" answer is a cancellation, recognised as such by the caller (not by its text).
+  const auto cancelled = [] { return fail(Failure::cancellation(std::string(CANCELLED))); };
 
   // Files: nothing touches the disk before the payload is known to be whole.
   if (Status ok = os.check_payloads(); !ok) return fail(ok.error());
@@ -89,7 +90,8 @@ Result<FilesReady> run_install_transaction(const ProgressReporter& report, Insta
 
   // The stop sequence proved the files free; something may have taken one since. Then the
   // swap is left to the next system start, all three together.
-  if (!os.wait_files_unlocked({target.app, target.service, target.agent})) {
+  if (Status probe = os.wait_files_unlocked({target.app, target.service, target.agent}); !probe) {
+    setup_log("[SETUP] lock probe hata=" + probe.error().full_text());
     for (const auto& [from, to] : swaps) {
       if (Status ok = os.schedule_replace_at_reboot(*from, *to); !ok) return fail(ok.error());
     }

@@ -3,7 +3,8 @@
 // the swap to the next system start when a file stays locked), has the service registered and
 // waits for an agent, writes the shell and system entries and proposes the device identity.
 // Nothing is rolled back: a failed run leaves what it did, and the next run repairs it.
-// Progress is reported at eight fixed points; a "stop" answer ends the run with "iptal".
+// Progress is reported at eight fixed points; a "stop" answer ends the run with "iptal", a
+// failure that is a cancellation (Failure::is_cancellation) so callers need not read its text.
 #pragma once
 
 #include <string_view>

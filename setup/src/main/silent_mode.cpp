@@ -1,12 +1,20 @@
 #include "main/silent_mode.h"
 
 #include "lib/setup_log.h"
+#include "pencere/session_end_watch.h"
 
 namespace korvanta::setup {
 
 int run_silent(const SilentSteps& steps) {
   setup_log("[SETUP] launch_args=--sessiz launch_mode=SILENT");
-  const Result<FilesReady> ready = steps.install([](std::uint8_t, bool) { return true; });
+  Result<FilesReady> ready = fail("kurulum calismadi");
+  {
+    // Logoff and shutdown wait while the install runs; a session that ends all the same stops
+    // it at its next step boundary.
+    SessionEndWatch session;
+    ready = steps.install([&session](std::uint8_t, bool) { return !session.session_ending(); });
+    session.install_finished();
+  }
   if (!ready) {
     setup_log("[SETUP] sessiz hata=" + ready.error().full_text());
     return EXIT_FAILED;

@@ -1,6 +1,7 @@
 // The silent install ("--sessiz"): the install transaction without any window or message box,
 // then keep the stored identity and launch the installed application. Exit code 0 on success,
-// 2 when the transaction fails (the failure is only logged).
+// 2 when the transaction fails (the failure is only logged). Progress reports answer "continue"
+// unless the session is ending (pencere/session_end_watch.h).
 #pragma once
 
 #include <functional>

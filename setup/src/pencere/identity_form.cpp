@@ -42,6 +42,9 @@ void show_form(SetupWindowState& state) {
   state.primary_label = LABEL_SAVE;
   update_controls(state);
   SetFocus(state.name_edit);
+  // As dialogs do with a pre-filled edit that gets the focus: the proposed name is selected, so
+  // typing replaces it instead of writing in front of it.
+  SendMessageW(state.name_edit, EM_SETSEL, 0, -1);
 }
 
 void show_saved_identity(SetupWindowState& state) {
@@ -237,28 +240,51 @@ void paint_identity_form(const SetupWindowState& state, HDC dc, const Layout& la
   }
 }
 
-void save_identity_worker(HWND window, const WindowFlow& flow, IdentitySave save) {
+namespace {
+
+void report_save_failure(HWND window, const Failure& failure) {
+  setup_log("[SETUP] kimlik=" + failure.full_text());
+  auto message = std::make_unique<std::string>(TEXT_SAVE_FAILED);
+  if (PostMessageW(window, WM_SETUP_SAVE_FAILED, reinterpret_cast<WPARAM>(message.get()), 0)) {
+    message.release();
+  }
+}
+
+void save_and_launch(HWND window, const WindowFlow& flow, IdentitySave& save) {
   Status saved;
   if (save.name) {
     std::optional<std::string> password;
     if (save.password) password.emplace(save.password->text());
+    // The copy is wiped on every way out, an exception from the save included.
+    struct WipeOnExit {
+      std::optional<std::string>& password;
+      ~WipeOnExit() {
+        if (password) wipe_text(*password);
+      }
+    } wipe{password};
     saved = flow.apply_identity(*save.name, password);
-    // The hash is made (or failed): no copy of the password outlives this point.
-    if (password) wipe_text(*password);
-    if (save.password) save.password->wipe();
   } else {
     saved = flow.keep_saved_identity();
   }
+  // The hash is made (or failed): no copy of the password outlives this point.
+  if (save.password) save.password->wipe();
   if (!saved) {
-    setup_log("[SETUP] kimlik=" + saved.error().full_text());
-    auto message = std::make_unique<std::string>(TEXT_SAVE_FAILED);
-    if (PostMessageW(window, WM_SETUP_SAVE_FAILED, reinterpret_cast<WPARAM>(message.get()), 0)) {
-      message.release();
-    }
+    report_save_failure(window, saved.error());
     return;
   }
   flow.launch_application(save.app_path);
   PostMessageW(window, WM_SETUP_DONE, 0, 0);
+}
+
+}  // namespace
+
+void save_identity_worker(HWND window, const WindowFlow& flow, IdentitySave save) {
+  try {
+    save_and_launch(window, flow, save);
+  } catch (...) {
+    report_save_failure(window, current_exception_failure("zorv-kimlik"));
+  }
+  if (save.password) save.password->wipe();
 }
 
 }  // namespace korvanta::setup

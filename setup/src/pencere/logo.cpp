@@ -105,17 +105,15 @@ GdiBitmap create_dib(HDC dc, int width, int height, std::uint8_t*& bits) {
 
 // The decoded pixels go straight into a DIB section of the full size and are keyed there; only
 // a logo that really crops gets a second, smaller section. Fresh pages are what costs under Wine.
-std::optional<LogoBitmap> load_logo(HWND window, std::span<const std::byte> jpeg) {
+std::optional<LogoBitmap> load_logo(std::span<const std::byte> jpeg) {
   ComApartment apartment;
   ComPtr<IWICFormatConverter> converter;
   UINT width = 0, height = 0;
   if (!open_converter(jpeg, converter, width, height)) return std::nullopt;
-  WindowDc dc(window);
-  if (!dc) return std::nullopt;
   const int w = static_cast<int>(width);
   const int h = static_cast<int>(height);
   std::uint8_t* bits = nullptr;
-  GdiBitmap full = create_dib(dc.get(), w, h, bits);
+  GdiBitmap full = create_dib(nullptr, w, h, bits);
   if (!full) return std::nullopt;
   const std::size_t size = static_cast<std::size_t>(w) * h * 4;
   if (FAILED(converter->CopyPixels(nullptr, width * 4, static_cast<UINT>(size), bits))) {
@@ -126,7 +124,7 @@ std::optional<LogoBitmap> load_logo(HWND window, std::span<const std::byte> jpeg
   if (box->width == w && box->height == h) return LogoBitmap{std::move(full), w, h};
 
   std::uint8_t* cropped_bits = nullptr;
-  GdiBitmap cropped = create_dib(dc.get(), box->width, box->height, cropped_bits);
+  GdiBitmap cropped = create_dib(nullptr, box->width, box->height, cropped_bits);
   if (!cropped) return std::nullopt;
   const std::size_t row_bytes = static_cast<std::size_t>(box->width) * 4;
   for (int y = 0; y < box->height; ++y) {

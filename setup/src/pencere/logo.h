@@ -52,7 +52,9 @@ struct LogoBitmap {
   int height = 0;
 };
 
-std::optional<LogoBitmap> load_logo(HWND window, std::span<const std::byte> jpeg);
+// Decodes, keys and crops the logo into its DIB section (no window needed: the section's colours
+// are RGB, not a device's palette). COM is initialised around it on the calling thread.
+std::optional<LogoBitmap> load_logo(std::span<const std::byte> jpeg);
 
 // Stretches the whole bitmap into `target` (alpha-blended).
 void draw_logo(HDC dc, const Box& target, const LogoBitmap& logo);

@@ -44,6 +44,12 @@ inline constexpr std::uint32_t COLOUR_FILL = 0xFFFFFF;
 inline constexpr std::uint32_t COLOUR_BUSY_FILL = 0xEEE3DD;
 
 inline constexpr std::string_view TEXT_OPEN_FAILED = "Kurulum penceresi açılamadı.";
+// A second installer that finds the first one's mutex but no window.
+inline constexpr std::string_view TEXT_PREVIOUS_STILL_RUNNING =
+    "Önceki Korvanta kurulumu henüz bitmedi. Birazdan tekrar deneyin.";
+// Shown by Windows while the install keeps a logoff or shutdown waiting.
+inline constexpr std::string_view TEXT_SHUTDOWN_BLOCKED =
+    "Korvanta kuruluyor. Kurulum bitene kadar bekleyin.";
 inline constexpr std::string_view TEXT_PRODUCT = "Korvanta";
 inline constexpr std::string_view TEXT_TITLE_PROGRESS = "Kurulum";
 inline constexpr std::string_view TEXT_TITLE_FAILED = "Kurulum tamamlanamadı";

@@ -8,12 +8,16 @@
 #include <memory>
 #include <string>
 
+#include "core/clock.h"
 #include "core/text.h"
 #include "core/win_handle.h"
+#include "lib/setup_log.h"
 #include "pencere/identity_form.h"
 #include "pencere/install_driver.h"
 #include "pencere/progress_view.h"
+#include "pencere/session_end_watch.h"
 #include "pencere/window_flow.h"
+#include "pencere/window_shell.h"
 #include "pencere/window_state.h"
 
 namespace korvanta::setup {
@@ -28,10 +32,19 @@ SetupWindowState* state_of(HWND window) {
   return reinterpret_cast<SetupWindowState*>(GetWindowLongPtrW(window, GWLP_USERDATA));
 }
 
-// Restores the other installer's window (when it has one) and brings it to the foreground.
-void bring_other_installer_forward() {
-  const HWND other = FindWindowW(SETUP_WINDOW_CLASS, nullptr);
-  if (other == nullptr) return;
+// The other installer's window, looked for until it shows up (an installer that has just
+// taken the mutex opens its window within moments) or the wait runs out.
+HWND find_other_installer() {
+  const Millis start = clock().now();
+  for (;;) {
+    if (const HWND other = FindWindowW(SETUP_WINDOW_CLASS, nullptr)) return other;
+    if (elapsed_since(start) >= OTHER_WINDOW_WAIT) return nullptr;
+    clock().sleep(OTHER_WINDOW_POLL);
+  }
+}
+
+// Restores the other installer's window and brings it to the foreground.
+void bring_other_installer_forward(HWND other) {
   ShowWindow(other, SW_RESTORE);
   const DWORD own_thread = GetCurrentThreadId();
   const DWORD foreground_thread = GetWindowThreadProcessId(GetForegroundWindow(), nullptr);
@@ -133,6 +146,38 @@ std::unique_ptr<T> take_payload(WPARAM wparam) {
   return std::unique_ptr<T>(reinterpret_cast<T*>(wparam));
 }
 
+bool install_running(const SetupWindowState& state) {
+  return state.install != nullptr && !state.install->finished.load();
+}
+
+// Logoff or shutdown asks first: not while the install writes the product's files and
+// registers its service (a process killed mid-swap leaves a broken product). The reason is
+// what Windows shows the user on its "apps are preventing shutdown" screen.
+LRESULT on_query_end_session(SetupWindowState& state) {
+  if (!install_running(state)) return TRUE;
+  // The answer is what holds the session; the reason only explains it (Wine has no screen for
+  // it and refuses it), so the refusal stands either way.
+  if (!state.shutdown_blocked) {
+    ShutdownBlockReasonCreate(state.window, widen(TEXT_SHUTDOWN_BLOCKED).c_str());
+    state.shutdown_blocked = true;
+  }
+  return FALSE;
+}
+
+// The session ends all the same (the user chose to end it): stop the install at its next step
+// boundary and give it a bounded while to get there; the system ends the process afterwards.
+void on_end_session(SetupWindowState& state, bool ending) {
+  if (!ending || !install_running(state)) return;
+  setup_log("[SETUP] oturum kapaniyor, kurulum durduruluyor");
+  cancel_and_wait(*state.install, END_SESSION_WAIT_LIMIT, "oturum kapaniyor");
+}
+
+void allow_shutdown(SetupWindowState& state) {
+  if (!state.shutdown_blocked) return;
+  ShutdownBlockReasonDestroy(state.window);
+  state.shutdown_blocked = false;
+}
+
 LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   SetupWindowState* state = state_of(window);
   if (state == nullptr) {
@@ -143,6 +188,7 @@ LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
   }
   switch (message) {
     case WM_DESTROY: {
+      allow_shutdown(*state);
       SetWindowLongPtrW(window, GWLP_USERDATA, 0);
       wipe_password_edits(*state);
       delete state;  // fonts, brushes and the logo bitmap go with it
@@ -171,16 +217,38 @@ LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
       }
       return 0;
     case WM_SETUP_STEP: on_setup_step(*state, wparam, lparam); return 0;
-    case WM_SETUP_FAILED: on_setup_failed(*state, take_payload<std::string>(wparam)); return 0;
-    case WM_SETUP_FILES_READY: on_files_ready(*state, take_payload<FilesReady>(wparam)); return 0;
+    case WM_QUERYENDSESSION: return on_query_end_session(*state);
+    case WM_ENDSESSION: on_end_session(*state, wparam != FALSE); return 0;
+    case WM_SETUP_FAILED:
+      allow_shutdown(*state);  // the install is over
+      on_setup_failed(*state, take_payload<std::string>(wparam));
+      return 0;
+    case WM_SETUP_FILES_READY:
+      allow_shutdown(*state);
+      on_files_ready(*state, take_payload<FilesReady>(wparam));
+      return 0;
     case WM_SETUP_SAVE_FAILED: on_save_failed(*state, take_payload<std::string>(wparam)); return 0;
     case WM_SETUP_DONE: DestroyWindow(window); return 0;
     default: return DefWindowProcW(window, message, wparam, lparam);
   }
 }
 
-// The window with its state, or nullptr when the class or the window cannot be made.
-HWND create_setup_window(const WindowFlow& flow) {
+void run_message_loop(HWND window) {
+  MSG msg{};
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) {
+      if (IsWindow(window)) DestroyWindow(window);
+      continue;
+    }
+    if (IsWindow(window) && IsDialogMessageW(window, &msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
+}  // namespace
+
+HWND create_setup_window(const WindowFlow& flow, std::shared_ptr<InstallWorkerShared> install) {
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   const HICON icon = LoadIconW(instance, MAKEINTRESOURCEW(1));
   WNDCLASSEXW window_class{};
@@ -209,11 +277,12 @@ HWND create_setup_window(const WindowFlow& flow) {
   state->window = window;
   state->dpi = dpi;
   state->flow = &flow;
+  state->install = std::move(install);
   state->body_font.reset(create_font(-scale(15, dpi), FW_NORMAL));
   state->title_font.reset(create_font(-scale(18, dpi), FW_SEMIBOLD));
   state->background_brush.reset(CreateSolidBrush(COLOUR_BACKGROUND));
   state->edit_brush.reset(CreateSolidBrush(COLOUR_FILL));
-  state->logo = load_logo(window, flow.logo);
+  state->logo = load_logo(flow.logo);
   state->name_edit = create_child(window, L"EDIT", "", ES_AUTOHSCROLL, ID_NAME_EDIT);
   state->password_edit = create_child(window, L"EDIT", "", ES_AUTOHSCROLL | ES_PASSWORD, ID_PASSWORD_EDIT);
   state->repeat_edit = create_child(window, L"EDIT", "", ES_AUTOHSCROLL | ES_PASSWORD, ID_REPEAT_EDIT);
@@ -228,21 +297,6 @@ HWND create_setup_window(const WindowFlow& flow) {
   UpdateWindow(window);
   return window;
 }
-
-void run_message_loop(HWND window) {
-  MSG msg{};
-  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-    if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) {
-      if (IsWindow(window)) DestroyWindow(window);
-      continue;
-    }
-    if (IsWindow(window) && IsDialogMessageW(window, &msg)) continue;
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
-}
-
-}  // namespace
 
 Layout SetupWindowState::layout() const {
   RECT client{};
@@ -334,19 +388,31 @@ int run_setup_window(const WindowFlow& flow) {
   static UniqueHandle instance_mutex;
   instance_mutex.reset(CreateMutexW(nullptr, TRUE, SETUP_MUTEX_NAME));
   if (GetLastError() == ERROR_ALREADY_EXISTS) {
-    bring_other_installer_forward();
+    if (const HWND other = find_other_installer()) {
+      bring_other_installer_forward(other);
+    } else {
+      // The mutex without a window: an installer whose window was closed is still finishing
+      // its step. Say so rather than leave the user with nothing. Exit code 0 as for any
+      // refused second installer: this one did not fail, another one is at work.
+      flow.show_failure_box(std::string(TEXT_PREVIOUS_STILL_RUNNING));
+    }
     return EXIT_OK;
   }
 
-  const HWND window = create_setup_window(flow);
+  auto worker = std::make_shared<InstallWorkerShared>();
+  const HWND window = create_setup_window(flow, worker);
   if (window == nullptr) {
     flow.show_failure_box(std::string(TEXT_OPEN_FAILED));
     return EXIT_WINDOW_FAILED;
   }
-  auto worker = std::make_shared<InstallWorkerShared>();
   start_install_worker(window, flow, worker);
   run_message_loop(window);
-  cancel_and_wait(*worker);
+  {
+    // The window is gone but the step may still be writing files: logoff and shutdown keep
+    // being held back until it ends.
+    SessionEndWatch session(worker);
+    cancel_and_wait(*worker, CLOSE_WAIT_LIMIT, "pencere kapandi");
+  }
   return EXIT_OK;
 }
 

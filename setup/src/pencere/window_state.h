@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,8 @@
 #include "pencere/window_flow.h"
 
 namespace korvanta::setup {
+
+struct InstallWorkerShared;
 
 struct SetupWindowState {
   std::optional<LogoBitmap> logo;
@@ -41,6 +44,8 @@ struct SetupWindowState {
   SetupScreen screen = SetupScreen::Progress;
 
   const WindowFlow* flow = nullptr;  // outlives the window
+  std::shared_ptr<InstallWorkerShared> install;  // the worker's flags, shared with "zorv-kur"
+  bool shutdown_blocked = false;  // logoff/shutdown refused, a block reason asked for
 
   int s(int design) const { return scale(design, dpi); }
   Layout layout() const;

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <exception>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -25,11 +27,26 @@ bool start_named_thread(const wchar_t* name, std::function<void()> work) {
   try {
     std::thread([name, work = std::move(work)] {
       name_current_thread(name);
-      work();
+      try {
+        work();
+      } catch (...) {
+        // The work reports its own exceptions; one thrown while reporting ends only this thread.
+      }
     }).detach();
     return true;
   } catch (const std::system_error&) {
     return false;
+  }
+}
+
+Failure current_exception_failure(std::string_view thread) {
+  std::string message = "beklenmeyen hata (" + std::string(thread) + ")";
+  try {
+    throw;
+  } catch (const std::exception& caught) {
+    return Failure(std::move(message), Failure(caught.what()));
+  } catch (...) {
+    return Failure(std::move(message));
   }
 }
 

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <stdexcept>
+
 #include "lib/setup_log.h"
 #include "pencere/identity_form.h"
 #include "pencere/setup_screen.h"
@@ -92,6 +94,39 @@ TEST(IdentitySave, AFailedSaveIsLoggedAndReportedWithoutThePasswordAndLaunchesNo
     EXPECT_EQ(out.text, "Cihaz adı veya bağlantı şifresi kaydedilemedi. Tekrar deneyin.") << keep;
     EXPECT_EQ(log.lines(), std::vector<std::string>{"[SETUP] kimlik=config yazilamadi: disk dolu"}) << keep;
     EXPECT_TRUE(calls.launched.empty()) << keep;
+  }
+}
+
+TEST(IdentitySave, AnExceptionIsLoggedAndReportedAsAFailedSave) {
+  struct Case {
+    const char* what;
+    bool keep;
+    bool throw_in_launch;
+  } cases[] = {{"new identity", false, false}, {"kept identity", true, false}, {"launch", false, true}};
+  for (const Case& c : cases) {
+    ScopedLogCapture log;
+    const HWND window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    WindowFlow flow;
+    flow.apply_identity = [&](std::string_view, const std::optional<std::string>&) -> Status {
+      if (!c.throw_in_launch) throw std::runtime_error("bad_alloc");
+      return {};
+    };
+    flow.keep_saved_identity = []() -> Status { throw std::runtime_error("bad_alloc"); };
+    flow.launch_application = [](const std::string&) { throw std::runtime_error("bad_alloc"); };
+    IdentitySave save{APP, std::nullopt, std::nullopt};
+    if (!c.keep) {
+      save.name = "OFIS";
+      save.password.emplace("parola-1234");
+    }
+    save_identity_worker(window, flow, std::move(save));
+    MSG msg;
+    ASSERT_TRUE(PeekMessageW(&msg, window, WM_APP, WM_APP + 0x10, PM_REMOVE)) << c.what;
+    EXPECT_EQ(msg.message, WM_SETUP_SAVE_FAILED) << c.what;
+    std::unique_ptr<std::string> text(reinterpret_cast<std::string*>(msg.wParam));
+    EXPECT_EQ(*text, "Cihaz adı veya bağlantı şifresi kaydedilemedi. Tekrar deneyin.") << c.what;
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"[SETUP] kimlik=beklenmeyen hata (zorv-kimlik): bad_alloc"})
+        << c.what;
+    DestroyWindow(window);
   }
 }
 

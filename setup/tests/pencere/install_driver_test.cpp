@@ -1,15 +1,18 @@
 // The install worker as the window sees it: the messages it posts for each outcome, the log line
-// of a failure, silence when cancelled, and the wait for the worker when the
-// window goes away in the middle of a step.
+// of a failure (an exception included), silence only for the transaction's own cancellation, and
+// the bounded wait for the worker when the window goes away in the middle of a step.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
+#include "core/clock.h"
 #include "lib/setup_log.h"
 #include "pencere/install_driver.h"
 #include "pencere/setup_screen.h"
@@ -101,15 +104,25 @@ TEST(InstallDriver, FailureIsLoggedWithItsCausesAndPostedAsTheUserMessage) {
   EXPECT_EQ(log.lines(), std::vector<std::string>{"[SETUP] hata=hizmet kurulamadı: exit code 1: kayit"});
 }
 
-TEST(InstallDriver, CancelledInstallsEndSilently) {
+TEST(InstallDriver, OnlyTheTransactionsOwnCancellationEndsSilently) {
+  // On a Turkish system the messages of errors 995 and 1223 end in "iptal edildi.".
+  const Failure aborted_io(
+      "G/Ç işlemi, bir iş parçacığı çıkışı veya bir uygulama isteği nedeniyle iptal edildi. (os error 995)");
+  const Failure user_cancelled("İşlem kullanıcı tarafından iptal edildi. (os error 1223)");
   struct Case {
     const char* what;
-    bool cancel_first;
-    std::string failure;
+    bool cancel_first;  // the window was gone before the outcome
+    Failure failure;
+    bool shown;  // logged with "[SETUP] hata=" and posted as WM_SETUP_FAILED
   } cases[] = {
-      {"the reporter said stop", true, "iptal"},
-      {"a failure whose own text holds iptal", false, "kurulum iptal edildi"},
-      {"cancelled, whatever the outcome", true, "hizmet kurulamadı"},
+      {"the transaction's cancellation", false, Failure::cancellation("iptal"), false},
+      {"cancelled, whatever the outcome", true, Failure("hizmet kurulamadı"), false},
+      {"os error 995 in Turkish", false, aborted_io, true},
+      {"os error 1223 in Turkish", false, user_cancelled, true},
+      {"a cause holding iptal", false, Failure("staging boyut 0 != 1024", user_cancelled), true},
+      {"the word alone, from elsewhere", false, Failure("iptal"), true},
+      {"a cancellation wrapped by another failure", false,
+       Failure::cancellation("iptal").wrap("kimlik kaydedilemedi"), true},
   };
   for (const Case& c : cases) {
     Receiver receiver;
@@ -122,9 +135,48 @@ TEST(InstallDriver, CancelledInstallsEndSilently) {
                       return fail(c.failure);
                     }),
                     shared);
-    EXPECT_TRUE(receiver.drain().size() == (c.cancel_first ? 0u : 1u)) << c.what;
+    const auto posted = receiver.drain();
     EXPECT_EQ(report_answer, !c.cancel_first) << c.what;
-    EXPECT_TRUE(log.lines().empty()) << c.what;
+    if (c.shown) {
+      ASSERT_EQ(posted.size(), 2u) << c.what;
+      EXPECT_EQ(posted[1].message, WM_SETUP_FAILED) << c.what;
+      EXPECT_EQ(posted[1].text, "kullanici: " + c.failure.top_text()) << c.what;
+      EXPECT_EQ(log.lines(), std::vector<std::string>{"[SETUP] hata=" + c.failure.full_text()}) << c.what;
+    } else {
+      EXPECT_EQ(posted.size(), c.cancel_first ? 0u : 1u) << c.what;  // the step report only
+      EXPECT_TRUE(log.lines().empty()) << c.what;
+    }
+  }
+}
+
+TEST(InstallDriver, AnExceptionOnTheWorkerIsLoggedAndShownAndTheWorkerFinishes) {
+  struct Case {
+    const char* what;
+    std::function<void()> thrower;
+    std::string failure;
+  } cases[] = {
+      {"a standard exception", [] { throw std::runtime_error("vector too long"); },
+       "beklenmeyen hata (zorv-kur): vector too long"},
+      {"anything else", [] { throw 42; }, "beklenmeyen hata (zorv-kur)"},
+  };
+  for (const Case& c : cases) {
+    Receiver receiver;
+    ScopedLogCapture log;
+    auto shared = std::make_shared<InstallWorkerShared>();
+    ASSERT_TRUE(start_install_worker(
+        receiver.window(), flow_with([&](const ProgressReporter& report) -> Result<FilesReady> {
+          report(0, false);
+          c.thrower();
+          return FilesReady{};
+        }),
+        shared));
+    for (int i = 0; i < 500 && !shared->finished; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(shared->finished) << c.what;
+    const auto posted = receiver.drain();
+    ASSERT_EQ(posted.size(), 2u) << c.what;
+    EXPECT_EQ(posted[1].message, WM_SETUP_FAILED) << c.what;
+    EXPECT_EQ(posted[1].text, "kullanici: beklenmeyen hata (zorv-kur)") << c.what;
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"[SETUP] hata=" + c.failure}) << c.what;
   }
 }
 
@@ -153,13 +205,34 @@ TEST(InstallDriver, ClosingWaitsForTheStepInProgressToEnd) {
       }),
       shared));
   while (!in_step) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  cancel_and_wait(*shared);
+  EXPECT_TRUE(cancel_and_wait(*shared, CLOSE_WAIT_LIMIT, "pencere kapandi"));
   EXPECT_TRUE(step_written);
   EXPECT_FALSE(later_report);
   EXPECT_TRUE(shared->finished);
   const auto posted = receiver.drain();
   ASSERT_EQ(posted.size(), 1u);  // only the report made before the window went
   EXPECT_EQ(posted[0].message, WM_SETUP_STEP);
+}
+
+TEST(InstallDriver, TheWaitForAWorkerThatNeverFinishesIsBoundedAndLogged) {
+  FakeClock fake;
+  ScopedClock use(fake);
+  ScopedLogCapture log;
+  InstallWorkerShared stuck;  // a step that never ends: `finished` stays false
+  const Millis start = fake.now();
+  EXPECT_FALSE(cancel_and_wait(stuck, CLOSE_WAIT_LIMIT, "pencere kapandi"));
+  EXPECT_TRUE(stuck.cancel_requested);
+  EXPECT_EQ(fake.now() - start, CLOSE_WAIT_LIMIT);
+  for (Millis slept : fake.sleeps()) EXPECT_EQ(slept, WORKER_POLL);
+  EXPECT_EQ(log.lines(),
+            std::vector<std::string>{"[SETUP] zorv-kur bekleme doldu neden=pencere kapandi sure_ms=180000"});
+
+  // A worker that has finished is not waited for at all.
+  fake.clear_sleeps();
+  InstallWorkerShared done;
+  done.finished = true;
+  EXPECT_TRUE(cancel_and_wait(done, CLOSE_WAIT_LIMIT, "pencere kapandi"));
+  EXPECT_TRUE(fake.sleeps().empty());
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 // and the cases that leave no logo at all.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <tuple>
+#include <vector>
 
 #include "pencere/logo.h"
 
@@ -85,6 +88,36 @@ TEST(LogoKeying, DecodedSizeLimits) {
   EXPECT_TRUE(logo_size_allowed(4096, 4096));
   EXPECT_FALSE(logo_size_allowed(4097, 1));
   EXPECT_FALSE(logo_size_allowed(1, 4097));
+}
+
+// The product's logo file, read through Wine's drive for the Unix root.
+std::vector<std::byte> product_logo() {
+  std::string path = "Z:" KORVANTA_TEST_LOGO;
+  for (char& c : path) if (c == '/') c = '\\';
+  std::ifstream in(path, std::ios::binary);
+  std::vector<char> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::byte> bytes(raw.size());
+  for (std::size_t i = 0; i < raw.size(); ++i) bytes[i] = static_cast<std::byte>(raw[i]);
+  return bytes;
+}
+
+TEST(LogoLoad, PreparesTheProductLogoAndNothingFromBrokenImages) {
+  const std::vector<std::byte> jpeg = product_logo();
+  ASSERT_GT(jpeg.size(), 1000u);
+  const auto logo = load_logo(jpeg);
+  ASSERT_TRUE(logo);
+  BITMAP info{};
+  ASSERT_EQ(GetObjectW(logo->bitmap.get(), sizeof(info), &info), static_cast<int>(sizeof(info)));
+  EXPECT_EQ(info.bmBitsPixel, 32);
+  EXPECT_EQ(info.bmWidth, logo->width);
+  EXPECT_EQ(info.bmHeight, logo->height);
+  EXPECT_GT(logo->width, 100);
+  EXPECT_LE(logo->width, 1024);  // cropped to what is visible
+
+  const std::vector<std::byte> truncated(jpeg.begin(), jpeg.begin() + 200);
+  for (const std::vector<std::byte>& broken : {std::vector<std::byte>{}, truncated}) {
+    EXPECT_FALSE(load_logo(broken)) << broken.size();
+  }
 }
 
 }  // namespace
