@@ -140,7 +140,9 @@ TEST(ComApartment, EntersASingleThreadedApartmentOnlyWhereTheThreadIsInNone) {
     Apartment inside = Apartment::None, after = Apartment::None;
     std::thread([&] {
       const DWORD model = c.before == Apartment::Multi ? COINIT_MULTITHREADED : COINIT_APARTMENTTHREADED;
-      if (c.before != Apartment::None) ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, model)));
+      if (c.before != Apartment::None) {
+        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, model)));
+      }
       {
         ComApartment apartment;
         inside = apartment_of_this_thread();
