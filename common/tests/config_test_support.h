@@ -78,6 +78,13 @@ inline void spit(const std::string& path, std::string_view bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+// The full path of a program or DLL in the system folder.
+inline std::string system_program(const char* name) {
+  wchar_t folder[MAX_PATH];
+  const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+  return narrow(std::wstring_view(folder, length)) + "\\" + name;
+}
+
 inline bool exists(const std::string& path) {
   return std::filesystem::exists(std::filesystem::path(widen(path)));
 }

@@ -24,12 +24,7 @@ namespace {
 
 using korvanta::testing::TempDir;
 using korvanta::testing::spit;
-
-std::string system_program(const char* name) {
-  wchar_t folder[MAX_PATH];
-  const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
-  return narrow(std::wstring_view(folder, length)) + "\\" + name;
-}
+using korvanta::testing::system_program;
 
 bool process_exists(std::uint32_t pid) {
   UniqueHandle process(OpenProcess(SYNCHRONIZE, FALSE, pid));

@@ -25,13 +25,8 @@ namespace {
 
 using korvanta::testing::TempDir;
 using korvanta::testing::spit;
+using korvanta::testing::system_program;
 using korvanta::testing::exists;
-
-std::string system_program(const char* name) {
-  wchar_t folder[MAX_PATH];
-  const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
-  return narrow(std::wstring_view(folder, length)) + "\\" + name;
-}
 
 TEST(ChildProcess, CommandLineIsReadBackAsTheSameArguments) {
   const std::vector<std::vector<std::string>> cases = {

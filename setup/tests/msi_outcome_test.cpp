@@ -17,12 +17,7 @@ namespace {
 
 using korvanta::testing::TempDir;
 using korvanta::testing::spit;
-
-std::string system_program(const char* name) {
-  wchar_t folder[MAX_PATH];
-  const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
-  return narrow(std::wstring_view(folder, length)) + "\\" + name;
-}
+using korvanta::testing::system_program;
 
 TEST(MsiOutcome, ExitCodeAndTheRunsOwnRebootLinesDecide) {
   const std::string reboot =
