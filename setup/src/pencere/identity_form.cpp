@@ -5,6 +5,7 @@
 #include "core/text.h"
 #include "lib/device_name.h"
 #include "lib/setup_log.h"
+#include "pencere/install_driver.h"
 #include "pencere/worker_thread.h"
 
 namespace korvanta::setup {
@@ -53,14 +54,20 @@ void show_saved_identity(SetupWindowState& state) {
   update_controls(state);
 }
 
-// Starts "zorv-kimlik"; when no thread starts the window stays busy until it is closed.
+// Starts "zorv-kimlik"; when no thread starts the window stays busy until it is closed. While
+// the thread runs, the window's work counts as busy: logoff waits for it, and so does the
+// process once the window is closed.
 void start_save(SetupWindowState& state, IdentitySave save) {
   auto job = std::make_shared<IdentitySave>(std::move(save));
   auto flow = std::make_shared<WindowFlow>(*state.flow);
   const HWND window = state.window;
-  start_named_thread(L"zorv-kimlik", [window, flow, job] {
+  std::shared_ptr<InstallWorkerShared> work = state.install;
+  if (work) work->saving.store(true);
+  const bool started = start_named_thread(L"zorv-kimlik", [window, flow, job, work] {
     save_identity_worker(window, *flow, std::move(*job));
+    if (work) work->saving.store(false);
   });
+  if (!started && work) work->saving.store(false);
 }
 
 void save_form(SetupWindowState& state) {

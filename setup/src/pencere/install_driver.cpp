@@ -81,9 +81,10 @@ bool start_install_worker(HWND window, const WindowFlow& flow,
 bool cancel_and_wait(InstallWorkerShared& shared, Millis limit, std::string_view why) {
   shared.cancel_requested.store(true, std::memory_order_relaxed);
   const Millis start = clock().now();
-  while (!shared.finished.load()) {
+  while (shared.busy()) {
     if (elapsed_since(start) >= limit) {
-      setup_log("[SETUP] zorv-kur bekleme doldu neden=" + std::string(why) +
+      const std::string_view thread = shared.finished.load() ? "zorv-kimlik" : "zorv-kur";
+      setup_log("[SETUP] " + std::string(thread) + " bekleme doldu neden=" + std::string(why) +
                 " sure_ms=" + std::to_string(limit.count()));
       return false;
     }

@@ -35,6 +35,11 @@ inline constexpr Millis WORKER_POLL{20};
 struct InstallWorkerShared {
   std::atomic<bool> cancel_requested{false};  // set by the main thread: window gone, session ends
   std::atomic<bool> finished{false};          // set by the worker as its last act
+  // The identity save "zorv-kimlik" runs: config.json is being written, the app started. It has
+  // no step boundary to stop at, but the process must not end under it either.
+  std::atomic<bool> saving{false};
+
+  bool busy() const { return !finished.load() || saving.load(); }
 };
 
 // The window's ProgressReporter: false (nothing posted) once cancelled; otherwise posts
@@ -51,9 +56,10 @@ void run_gui_install(HWND window, const WindowFlow& flow, InstallWorkerShared& s
 bool start_install_worker(HWND window, const WindowFlow& flow,
                           std::shared_ptr<InstallWorkerShared> shared);
 
-// Sets the cancel flag and waits, at most `limit` on the clock, until the worker has finished.
-// False when the wait ran out; then "[SETUP] zorv-kur bekleme doldu neden=<why> sure_ms=<limit>"
-// is logged and the worker is left to the end of the process.
+// Sets the cancel flag and waits, at most `limit` on the clock, until the worker has finished
+// and no identity save runs. False when the wait ran out; then
+// "[SETUP] <thread> bekleme doldu neden=<why> sure_ms=<limit>" is logged (zorv-kur or
+// zorv-kimlik, whichever was still at work) and the thread is left to the end of the process.
 bool cancel_and_wait(InstallWorkerShared& shared, Millis limit, std::string_view why);
 
 }  // namespace korvanta::setup

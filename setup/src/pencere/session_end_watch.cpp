@@ -39,14 +39,14 @@ LRESULT CALLBACK watch_proc(HWND window, UINT message, WPARAM wparam, LPARAM lpa
   if (shared == nullptr) return DefWindowProcW(window, message, wparam, lparam);
   switch (message) {
     case WM_QUERYENDSESSION:
-      if (shared->install.finished.load()) return TRUE;
+      if (!shared->install.busy()) return TRUE;
       if (!shared->blocked) {  // the answer holds the session; the reason explains it
         ShutdownBlockReasonCreate(window, widen(TEXT_SHUTDOWN_BLOCKED).c_str());
         shared->blocked = true;
       }
       return FALSE;
     case WM_ENDSESSION:
-      if (wparam != FALSE && !shared->install.finished.load()) {
+      if (wparam != FALSE && shared->install.busy()) {
         setup_log("[SETUP] oturum kapaniyor, kurulum durduruluyor");
         cancel_and_wait(shared->install, END_SESSION_WAIT_LIMIT, "oturum kapaniyor");
       }

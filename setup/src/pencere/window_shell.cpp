@@ -146,15 +146,16 @@ std::unique_ptr<T> take_payload(WPARAM wparam) {
   return std::unique_ptr<T>(reinterpret_cast<T*>(wparam));
 }
 
-bool install_running(const SetupWindowState& state) {
-  return state.install != nullptr && !state.install->finished.load();
+bool work_running(const SetupWindowState& state) {
+  return state.install != nullptr && state.install->busy();
 }
 
 // Logoff or shutdown asks first: not while the install writes the product's files and
-// registers its service (a process killed mid-swap leaves a broken product). The reason is
+// registers its service (a process killed mid-swap leaves a broken product), nor while the
+// device identity is being stored. The reason is
 // what Windows shows the user on its "apps are preventing shutdown" screen.
 LRESULT on_query_end_session(SetupWindowState& state) {
-  if (!install_running(state)) return TRUE;
+  if (!work_running(state)) return TRUE;
   // The answer is what holds the session; the reason only explains it (Wine has no screen for
   // it and refuses it), so the refusal stands either way.
   if (!state.shutdown_blocked) {
@@ -167,7 +168,7 @@ LRESULT on_query_end_session(SetupWindowState& state) {
 // The session ends all the same (the user chose to end it): stop the install at its next step
 // boundary and give it a bounded while to get there; the system ends the process afterwards.
 void on_end_session(SetupWindowState& state, bool ending) {
-  if (!ending || !install_running(state)) return;
+  if (!ending || !work_running(state)) return;
   setup_log("[SETUP] oturum kapaniyor, kurulum durduruluyor");
   cancel_and_wait(*state.install, END_SESSION_WAIT_LIMIT, "oturum kapaniyor");
 }
@@ -227,7 +228,10 @@ LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
       allow_shutdown(*state);
       on_files_ready(*state, take_payload<FilesReady>(wparam));
       return 0;
-    case WM_SETUP_SAVE_FAILED: on_save_failed(*state, take_payload<std::string>(wparam)); return 0;
+    case WM_SETUP_SAVE_FAILED:
+      allow_shutdown(*state);  // the save is over; the form waits for the user
+      on_save_failed(*state, take_payload<std::string>(wparam));
+      return 0;
     case WM_SETUP_DONE: DestroyWindow(window); return 0;
     default: return DefWindowProcW(window, message, wparam, lparam);
   }
@@ -408,8 +412,8 @@ int run_setup_window(const WindowFlow& flow) {
   start_install_worker(window, flow, worker);
   run_message_loop(window);
   {
-    // The window is gone but the step may still be writing files: logoff and shutdown keep
-    // being held back until it ends.
+    // The window is gone but the step (or the identity save) may still be writing files:
+    // logoff and shutdown keep being held back until it ends.
     SessionEndWatch session(worker);
     cancel_and_wait(*worker, CLOSE_WAIT_LIMIT, "pencere kapandi");
   }

@@ -44,7 +44,8 @@ struct SetupWindowState {
   SetupScreen screen = SetupScreen::Progress;
 
   const WindowFlow* flow = nullptr;  // outlives the window
-  std::shared_ptr<InstallWorkerShared> install;  // the worker's flags, shared with "zorv-kur"
+  // The workers' flags, shared with "zorv-kur" and "zorv-kimlik".
+  std::shared_ptr<InstallWorkerShared> install;
   bool shutdown_blocked = false;  // logoff/shutdown refused, a block reason asked for
 
   int s(int design) const { return scale(design, dpi); }

@@ -227,7 +227,16 @@ TEST(InstallDriver, TheWaitForAWorkerThatNeverFinishesIsBoundedAndLogged) {
   EXPECT_EQ(log.lines(),
             std::vector<std::string>{"[SETUP] zorv-kur bekleme doldu neden=pencere kapandi sure_ms=180000"});
 
-  // A worker that has finished is not waited for at all.
+  // An identity save that never ends is waited for as long, and named in the line.
+  log.clear();
+  InstallWorkerShared saving;
+  saving.finished = true;
+  saving.saving = true;
+  EXPECT_FALSE(cancel_and_wait(saving, END_SESSION_WAIT_LIMIT, "oturum kapaniyor"));
+  EXPECT_EQ(log.lines(), std::vector<std::string>{
+                             "[SETUP] zorv-kimlik bekleme doldu neden=oturum kapaniyor sure_ms=20000"});
+
+  // A worker that has finished, with no save running, is not waited for at all.
   fake.clear_sleeps();
   InstallWorkerShared done;
   done.finished = true;

@@ -95,6 +95,8 @@ class RealWindow {
     return *reinterpret_cast<SetupWindowState*>(GetWindowLongPtrW(window_, GWLP_USERDATA));
   }
   const Saves& saves() const { return *saves_; }
+  // The flow the next save thread is started with (each save takes a copy).
+  WindowFlow& flow() { return flow_; }
 
   void files_ready(FilesReady ready) {
     SendMessageW(window_, WM_SETUP_FILES_READY, reinterpret_cast<WPARAM>(new FilesReady(std::move(ready))), 0);
@@ -272,6 +274,38 @@ TEST(WindowGui, OnceTheFilesAreReadyTheSessionMayEnd) {
   EXPECT_EQ(SendMessageW(w.window(), WM_QUERYENDSESSION, 0, 0), TRUE);
   SendMessageW(w.window(), WM_ENDSESSION, TRUE, 0);
   EXPECT_FALSE(install->cancel_requested);
+}
+
+TEST(WindowGui, TheSessionWaitsWhileTheIdentityIsSaved) {
+  auto install = std::make_shared<InstallWorkerShared>();
+  install->finished = true;
+  RealWindow w({}, install);
+  ASSERT_TRUE(w.open());
+  auto release = std::make_shared<std::atomic<bool>>(false);
+  auto written = std::make_shared<std::atomic<bool>>(false);
+  w.flow().apply_identity = [release, written](std::string_view, const std::optional<std::string>&) {
+    for (int i = 0; i < 1000 && !*release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    *written = true;  // config.json replaced
+    return Status{};
+  };
+  w.files_ready({APP, "OFIS", false, false});
+  EXPECT_EQ(SendMessageW(w.window(), WM_QUERYENDSESSION, 0, 0), TRUE) << "the form only waits";
+  w.set_passwords(L"gizli-parola-1", L"gizli-parola-1");
+  w.click(ID_PRIMARY_BUTTON);
+  ASSERT_EQ(w.state().screen, SetupScreen::Busy);
+
+  EXPECT_EQ(SendMessageW(w.window(), WM_QUERYENDSESSION, 0, 0), FALSE) << "config.json is being written";
+  EXPECT_TRUE(w.state().shutdown_blocked);
+  // The session ends all the same: the save is awaited, bounded, before the system ends us.
+  std::thread releaser([release] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    *release = true;
+  });
+  SendMessageW(w.window(), WM_ENDSESSION, TRUE, 0);
+  releaser.join();
+  EXPECT_TRUE(*written);
+  EXPECT_FALSE(install->saving);
+  EXPECT_EQ(SendMessageW(w.window(), WM_QUERYENDSESSION, 0, 0), TRUE);
 }
 
 // Runs before the second installer's test, which leaves the installer's mutex in this process.
