@@ -44,12 +44,28 @@ shot "$shots/form-error.png"
 expect_colour "validation message in the error line" "$shots/form-error.png" 16 396 408 24 "$ERROR" 30
 kill -0 "$SETUP_PID" || fail "the installer ended on a validation error"
 
-for field in 250 318; do
-  click 220 "$field"
-  xdotool key --window "$WINDOW" ctrl+a BackSpace
-  type_text "gizli şifre 7"
+# The password in both fields, then "Kaydet ve aç". On a loaded machine a synthetic key can get
+# lost on its way through X and Wine (seen once as a repeat one character longer than the
+# password): the form then says the two differ and stays open, and the fields are typed again.
+# A lost key in both fields alike would still show below, where the hash must verify for the
+# password meant.
+for attempt in 1 2 3; do
+  for field in 250 318; do
+    click 220 "$field"
+    xdotool key --window "$WINDOW" ctrl+a BackSpace
+    sleep 0.3
+    type_text "gizli şifre 7"
+  done
+  click 220 438
+  for i in $(seq 1 50); do
+    kill -0 "$SETUP_PID" 2>/dev/null || break
+    sleep 0.2
+  done
+  kill -0 "$SETUP_PID" 2>/dev/null || break
+  shot "$shots/form-save-$attempt.png" 2>/dev/null || break
+  [ "$(colour_count "$shots/form-save-$attempt.png" 16 396 408 24 "$ERROR" 30)" -gt 0 ] || break
+  echo "     the form refused attempt $attempt (a key lost on the way): typing again"
 done
-click 220 438
 window_wait_exit 90
 check "first install exit code" 0 "$RC"
 window_gone && check "window closed" yes yes || check "window closed" yes no
