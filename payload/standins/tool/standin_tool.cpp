@@ -20,7 +20,7 @@ constexpr Command COMMANDS[] = {
     {L"hold-mutex", hold_mutex, 2},     {L"hold-file", hold_file, 2},
     {L"probe-mutex", probe_mutex, 1},   {L"file-locked", file_locked, 1},
     {L"version", print_versions, 1},    {L"service-state", service_state, 1},
-    {L"stop-service", stop_service, 1}, {L"hold-file-when", hold_file_when, 3},
+    {L"stop-service", stop_service, 1}, {L"hold-file-between", hold_file_between, 6},
     {L"wait-service", wait_service, 3}, {L"wait-process", wait_process, 3},
     {L"pids", print_pids, 1},           {L"kill", kill_processes, 1},
     {L"foreground", print_foreground, 0}, {L"shell-window", shell_window, 1},
@@ -42,7 +42,7 @@ int wmain(int argc, wchar_t** argv) {
       return command.run(args);
     }
   }
-  std::fputs("usage: standin_tool signal|hold-event|hold-mutex|hold-file|hold-file-when|probe-mutex|"
+  std::fputs("usage: standin_tool signal|hold-event|hold-mutex|hold-file|hold-file-between|probe-mutex|"
              "file-locked|version|service-state|stop-service|wait-service|wait-process|pids|kill|"
              "foreground|shell-window|run ...\n",
              stderr);

@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cwchar>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "common/named_objects.h"
 #include "core/clock.h"
@@ -156,19 +160,99 @@ int hold_file(const Args& args) {
   return 0;
 }
 
-int hold_file_when(const Args& args) {
-  // A tight poll: the moment to catch can be a few milliseconds long.
-  print("waiting");
-  const Millis limit = millis_arg(args[2]);
-  const Millis start = clock().now();
-  while (GetFileAttributesW(args[0].c_str()) == INVALID_FILE_ATTRIBUTES) {
-    if (clock().now() - start > limit) {
-      print("trigger never appeared");
-      return 1;
+// The bytes of a file that another program keeps appending to ("" when it cannot be read).
+std::string read_shared(const std::wstring& path) {
+  UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  std::string bytes;
+  if (!file) return bytes;
+  char buffer[65536];
+  DWORD got = 0;
+  while (ReadFile(file.get(), buffer, sizeof(buffer), &got, nullptr) && got > 0) {
+    bytes.append(buffer, got);
+  }
+  return bytes;
+}
+
+// Whether one line of `bytes` from `from` on holds every part of `pattern` ("*" between parts),
+// in that order.
+bool has_line_matching(const std::string& bytes, std::size_t from, const std::string& pattern) {
+  std::vector<std::string> parts;
+  for (std::size_t begin = 0;;) {
+    const std::size_t star = pattern.find('*', begin);
+    parts.push_back(pattern.substr(begin, star - begin));
+    if (star == std::string::npos) break;
+    begin = star + 1;
+  }
+  while (from < bytes.size()) {
+    std::size_t end = bytes.find('\n', from);
+    if (end == std::string::npos) end = bytes.size();
+    const std::string_view line(bytes.data() + from, end - from);
+    std::size_t at = 0;
+    bool all = true;
+    for (const std::string& part : parts) {
+      at = line.find(part, at);
+      if (at == std::string_view::npos) {
+        all = false;
+        break;
+      }
+      at += part.size();
     }
+    if (all) return true;
+    from = end + 1;
+  }
+  return false;
+}
+
+// Polls `log` every millisecond until a line written after byte `from` matches `pattern`; the
+// log's size then, or none when `limit` ran out first.
+std::optional<std::size_t> wait_for_log_line(const std::wstring& log, const std::string& pattern,
+                                             std::size_t from, Millis limit) {
+  const Millis start = clock().now();
+  for (;;) {
+    const std::string bytes = read_shared(log);
+    if (has_line_matching(bytes, from, pattern)) return bytes.size();
+    if (clock().now() - start > limit) return std::nullopt;
     Sleep(1);
   }
-  return hold_file({args[1], args[2]});
+}
+
+int hold_file_between(const Args& args) {
+  const std::wstring& log = args[0];
+  const std::wstring& mutex_name = args[2];
+  const std::wstring& path = args[4];
+  const Millis limit = millis_arg(args[5]);
+  // Only what is written from now on counts: the log keeps earlier runs' lines.
+  const std::size_t start = read_shared(log).size();
+  print("waiting");
+  const std::optional<std::size_t> first = wait_for_log_line(log, narrow(args[1]), start, limit);
+  if (!first) {
+    print("trigger never appeared");
+    return 1;
+  }
+  // Owned once whoever holds it now (the application, until it ends) lets it go.
+  UniqueHandle mutex(CreateMutexW(nullptr, FALSE, mutex_name.c_str()));
+  if (!mutex) return report_failure("hold-file-between", Failure::last_os_error());
+  const DWORD owned = WaitForSingleObject(mutex.get(), static_cast<DWORD>(limit.count()));
+  if (owned != WAIT_OBJECT_0 && owned != WAIT_ABANDONED) {
+    print("mutex never free");
+    return 1;
+  }
+  const std::optional<std::size_t> second = wait_for_log_line(log, narrow(args[3]), *first, limit);
+  if (!second) {
+    ReleaseMutex(mutex.get());
+    print("trigger never appeared");
+    return 1;
+  }
+  UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  // Gone, not only released: the installer's probe takes a mutex that exists for a held one.
+  ReleaseMutex(mutex.get());
+  mutex.reset();
+  if (!file) return report_failure("hold-file-between", Failure::last_os_error());
+  hold_for(limit);
+  return 0;
 }
 
 int probe_mutex(const Args& args) {

@@ -17,8 +17,12 @@ int hold_mutex(const Args& args);       // <mutex> <ms>
 // "exclusive"; read and write sharing but no delete sharing with "readwrite" (as the C
 // runtime's fopen shares a file: others may write it, nobody may rename over it)
 int hold_file(const Args& args);
-// <trigger path> <path> <ms>: once something exists at the trigger path, hold-file <path> <ms>.
-int hold_file_when(const Args& args);
+// <log> <first> <mutex> <second> <path> <ms>: catches the moment between a check that found
+// <path> free and the end of a wait for <mutex>. <first> and <second> match one line of <log>
+// written after the command started ("*" between parts that must come in that order). Once a
+// line matches <first>, owns <mutex>; once a later line matches <second>, takes <path> as
+// hold-file does, gives the mutex back and holds the file for <ms>.
+int hold_file_between(const Args& args);
 int probe_mutex(const Args& args);      // <mutex>: prints FREE (0) or HELD (1)
 int file_locked(const Args& args);      // <path>: prints FREE (0) or LOCKED (1)
 int print_versions(const Args& args);   // <file>...: "<a.b.c.d or -> <file>" per file

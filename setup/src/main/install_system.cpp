@@ -1,6 +1,10 @@
 #include "main/install_system.h"
 
+#include <array>
 #include <cstdint>
+#include <optional>
+#include <system_error>
+#include <thread>
 
 #include "guncelle/file_lock.h"
 #include "guncelle/file_version.h"
@@ -26,14 +30,30 @@ class RealInstallSystem final : public InstallSystem {
   Status create_install_folder() override { return setup::create_install_folder(); }
   void log_payload_versions() override { setup::log_payload_versions(); }
   std::string file_version(const std::string& path) override { return setup::file_version(path); }
-  Status stop_running_product() override { return setup::stop_running_product(); }
-  Result<std::string> stage_payload_file(const PayloadEntry& entry) override {
-    const auto entries = payload_entries();
-    std::size_t index = 0;
-    while (index + 1 < entries.size() && entries[index].installed_name != entry.installed_name) {
-      ++index;
+  // The stop sequence spends most of its time waiting (the desktop application's grace period
+  // alone is 2 s); the programs are decoded into the staging folder meanwhile, on a thread of
+  // their own. Nothing the running product uses is touched by it: the staging folder is ours,
+  // and the swap still waits for the stop. The thread has ended when this returns, whatever
+  // the stop's outcome.
+  Status stop_running_product() override {
+    std::optional<std::thread> staging;
+    try {
+      staging.emplace([this] { stage_all(); });
+    } catch (const std::system_error&) {
+      // No thread: the programs are staged one by one when the road asks for them.
     }
-    return setup::stage_payload_file(staging_dir(), unpacker_.program(index));
+    Status stopped = setup::stop_running_product();
+    if (staging) staging->join();
+    return stopped;
+  }
+  Result<std::string> stage_payload_file(const PayloadEntry& entry) override {
+    const std::size_t index = index_of(entry);
+    if (std::optional<Result<std::string>>& ahead = staged_[index]) {
+      Result<std::string> path = std::move(*ahead);
+      ahead.reset();
+      return path;
+    }
+    return stage(index);
   }
   Status wait_files_unlocked(const std::vector<std::string>& paths) override {
     return setup::wait_files_unlocked(paths);
@@ -78,8 +98,37 @@ class RealInstallSystem final : public InstallSystem {
   Result<LoadedConfig> load_or_create_config() override { return korvanta::load_or_create_config(); }
 
  private:
+  static std::size_t index_of(const PayloadEntry& entry) {
+    const auto entries = payload_entries();
+    std::size_t index = 0;
+    while (index + 1 < entries.size() && entries[index].installed_name != entry.installed_name) {
+      ++index;
+    }
+    return index;
+  }
+
+  Result<std::string> stage(std::size_t index) {
+    return setup::stage_payload_file(staging_dir(), unpacker_.program(index));
+  }
+
+  // Stages every program in the stream's order and keeps each outcome for the road; after the
+  // first failure the rest is left to the road, which stops at that failure anyway.
+  void stage_all() {
+    for (std::size_t index = 0; index < staged_.size(); ++index) {
+      try {
+        staged_[index] = stage(index);
+      } catch (const std::exception& e) {
+        staged_[index] = fail("beklenmeyen hata (staging)", Failure(e.what()));
+      } catch (...) {
+        staged_[index] = fail("beklenmeyen hata (staging)");
+      }
+      if (!*staged_[index]) return;
+    }
+  }
+
   // The programs are decoded from one stream, in the order the transaction stages them.
   PayloadUnpacker unpacker_;
+  std::array<std::optional<Result<std::string>>, 3> staged_;
 };
 
 }  // namespace

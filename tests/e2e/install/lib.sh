@@ -86,6 +86,23 @@ shortcut_folders() {
 # lnk_fields <file>: what a shell link points at, read with our own small reader of the format.
 lnk_fields() { python3 "$HERE/lnk_fields.py" "$1"; }
 
+# hold_app_after_stop <out file>: starts, before the installer, a holder that takes the installed
+# Korvanta.exe in the moment after the stop sequence last found the programs free and before it
+# ends: from the application's grace period on it owns the application's single-instance mutex,
+# which that last check waits for after the files; once the agent's file is found free it takes
+# the application's file and lets the mutex go. The lock probe after the stop then finds the
+# file taken. Sets HOLDER; stop it with kill.
+hold_app_after_stop() {
+  rm -f "$1"
+  wine "$STANDIN_TOOL_WIN" hold-file-between "$INSTALL_WIN\\setup.log" "[SETUP] ui shutdown wait_ms=" \
+    'Local\Korvanta.SingleInstance' "[SETUP LOCK TEST] file=*KorvantaAgent.exe attempt=*result=OK" \
+    "$APP_WIN" 600000 </dev/null >"$1" 2>&1 &
+  HOLDER=$!
+  local i
+  for i in $(seq 1 200); do grep -q waiting "$1" 2>/dev/null && return 0; sleep 0.05; done
+  fail "the holder did not start"
+}
+
 # installed_versions: the file versions of the three installed programs.
 installed_versions() {
   tool version "$APP_WIN" "$SERVICE_WIN" "$AGENT_WIN" | awk '{print $1}' | tr '\n' ' '

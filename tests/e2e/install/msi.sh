@@ -103,10 +103,7 @@ check "wine uninstaller --list: no Korvanta" 0 "$(wine uninstaller --list </dev/
 
 echo "== a file taken after the stop sequence: the swap waits for the restart, 3010"
 cp "$STANDINS"/old/Korvanta.exe "$STANDINS"/old/KorvantaService.exe "$STANDINS"/old/KorvantaAgent.exe "$INSTALL_DIR/"
-rm -f "$HOLD_OUT"
-wine "$STANDIN_TOOL_WIN" hold-file-when "$INSTALL_WIN\\.update" "$APP_WIN" 600000 </dev/null >"$HOLD_OUT" 2>&1 &
-HOLDER=$!
-for i in $(seq 1 200); do grep -q waiting "$HOLD_OUT" 2>/dev/null && break; sleep 0.05; done
+hold_app_after_stop "$HOLD_OUT"
 msiexec /i "$MSI_WIN" /qn
 kill "$HOLDER" 2>/dev/null || true; wait "$HOLDER" 2>/dev/null || true
 check "exit code" 3010 "$RC"

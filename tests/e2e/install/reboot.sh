@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A program held open by something outside the product. Held before the install: the stop
 # sequence cannot free it and the install stops with "eski surecler kapanmadi". Taken only after
-# the stop sequence proved the files free (right when staging begins): the swap is left to the
+# the stop sequence proved the files free (hold_app_after_stop): the swap is left to the
 # next system start, which is Wine's next wineserver start here; after it the new programs are
 # in place and the next install succeeds. An uninstall between such an install and the next
 # start removes the staged copies with the rest: the pending moves bring nothing back.
@@ -33,14 +33,6 @@ run_has "[SETUP] sessiz hata=eski surecler kapanmadi"
 check "nothing replaced" "0.31.54.0 0.31.54.0 0.31.54.0 " "$(installed_versions)"
 
 echo "== taken after the stop sequence"
-# Staging begins once the stop sequence has proved the files free: the holder, already running,
-# takes the file the moment the staging folder appears.
-hold_app_when_staging() {
-  rm -f "$HOLD_OUT"
-  wine "$STANDIN_TOOL_WIN" hold-file-when "$INSTALL_WIN\\.update" "$APP_WIN" 600000 </dev/null >"$HOLD_OUT" 2>&1 &
-  HOLDER=$!
-  for i in $(seq 1 200); do grep -q waiting "$HOLD_OUT" 2>/dev/null && break; sleep 0.05; done
-}
 # check_reboot_scheduled <versions left in place>
 check_reboot_scheduled() {
   check "exit code" 2 "$RC"
@@ -52,7 +44,7 @@ check_reboot_scheduled() {
   check "moves pending" yes "$([ "$pending" -ge 1 ] && echo yes || echo no)"
   check "old files still in place" "$1" "$(installed_versions)"
 }
-hold_app_when_staging
+hold_app_after_stop "$HOLD_OUT"
 run_installer --sessiz
 release_app
 check_reboot_scheduled "0.31.54.0 0.31.54.0 0.31.54.0 "
@@ -66,7 +58,7 @@ run_installer --sessiz
 check_installed "$VERSION"
 
 echo "== uninstall while the swap waits for the next system start, then the start"
-hold_app_when_staging
+hold_app_after_stop "$HOLD_OUT"
 run_installer --sessiz
 release_app
 check_reboot_scheduled "$VERSION.0 $VERSION.0 $VERSION.0 "
