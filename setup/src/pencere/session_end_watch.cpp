@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "core/clock.h"
 #include "core/text.h"
 #include "lib/setup_log.h"
 #include "pencere/install_driver.h"
@@ -15,6 +16,9 @@ namespace {
 constexpr wchar_t WATCH_CLASS[] = L"KorvantaSetupOturum";
 // Posted by install_finished(): the block reason is destroyed by the thread that made it.
 constexpr UINT WM_WATCH_IDLE = WM_APP + 0x20;
+// How long the watch's owner waits for its thread to end; far above its start-up and close.
+constexpr Millis WATCH_END_WAIT_LIMIT{5000};
+constexpr Millis WATCH_END_POLL{5};
 
 }  // namespace
 
@@ -24,6 +28,7 @@ struct SessionEndWatch::Shared {
   InstallWorkerShared& install;
   std::atomic<HWND> window{nullptr};
   std::atomic<bool> closing{false};  // the watch's owner is done with it
+  std::atomic<bool> ended{false};    // the watch's thread is over (or never started)
   bool blocked = false;  // the watch thread's own
 
   explicit Shared(std::shared_ptr<InstallWorkerShared> flags)
@@ -99,18 +104,28 @@ SessionEndWatch::SessionEndWatch() : SessionEndWatch(std::make_shared<InstallWor
 SessionEndWatch::SessionEndWatch(std::shared_ptr<InstallWorkerShared> install)
     : shared_(std::make_shared<Shared>(std::move(install))) {
   auto shared = shared_;
-  start_named_thread(L"zorv-oturum", [shared] {
+  const bool started = start_named_thread(L"zorv-oturum", [shared] {
     try {
       run_watch(shared);
     } catch (...) {
       setup_log("[SETUP] hata=" + current_exception_failure("zorv-oturum").full_text());
     }
+    shared->ended.store(true);
   });
+  if (!started) shared_->ended.store(true);
 }
 
 SessionEndWatch::~SessionEndWatch() {
   shared_->closing.store(true);
   if (const HWND window = shared_->window.load()) PostMessageW(window, WM_CLOSE, 0, 0);
+  // The thread is given the time to end before the process may: an install that fails at once
+  // (a file where the install folder belongs) ends while the thread is still making its window,
+  // and a process that exits under a thread in the middle of the window system's start-up was
+  // seen on Wine not to end by itself (the server killed it a second later, exit code lost).
+  const Millis start = clock().now();
+  while (!shared_->ended.load() && elapsed_since(start) < WATCH_END_WAIT_LIMIT) {
+    clock().sleep(WATCH_END_POLL);
+  }
 }
 
 bool SessionEndWatch::session_ending() const {

@@ -27,7 +27,7 @@ class SessionEndWatch {
   // `finished` and sets `cancel_requested` when the session ends; by default its own.
   SessionEndWatch();
   explicit SessionEndWatch(std::shared_ptr<InstallWorkerShared> install);
-  // Closes the hidden window; its thread ends on its own.
+  // Closes the hidden window and waits, bounded, for its thread to end.
   ~SessionEndWatch();
   SessionEndWatch(const SessionEndWatch&) = delete;
   SessionEndWatch& operator=(const SessionEndWatch&) = delete;
