@@ -68,8 +68,16 @@ run_lacks() {
 }
 run_count() { run_log | grep -Fxc -- "$1" || true; }
 
-# reg_values <key>: "name TYPE data" lines of the key's values, sorted; empty when missing.
+# reg_values <key>: "name TYPE data" lines of the key's values, sorted; empty when missing. An
+# empty answer is asked for once more: in the long fault run Wine's reg program once printed
+# nothing for the uninstall key that the next query, a moment later, showed whole.
 reg_values() {
+  local values
+  values=$(reg_values_once "$1") || true
+  [ -n "$values" ] || values=$(reg_values_once "$1") || true
+  [ -z "$values" ] || printf '%s\n' "$values"
+}
+reg_values_once() {
   wine reg query "$1" </dev/null 2>/dev/null | tr -d '\r' |
     sed -nE 's/^    ([^ ].*[^ ]|[^ ])    (REG_[A-Z_]+)    (.*)$/\1 \2 \3/p; s/^    ([^ ].*[^ ]|[^ ])    (REG_[A-Z_]+)$/\1 \2 /p' |
     sort
