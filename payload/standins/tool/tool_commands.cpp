@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/named_objects.h"
+#include "config/file_io.h"
 #include "core/clock.h"
 #include "core/failure.h"
 #include "core/text.h"
@@ -160,19 +161,10 @@ int hold_file(const Args& args) {
   return 0;
 }
 
-// The bytes of a file that another program keeps appending to ("" when it cannot be read).
-std::string read_shared(const std::wstring& path) {
-  UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  std::string bytes;
-  if (!file) return bytes;
-  char buffer[65536];
-  DWORD got = 0;
-  while (ReadFile(file.get(), buffer, sizeof(buffer), &got, nullptr) && got > 0) {
-    bytes.append(buffer, got);
-  }
-  return bytes;
+// The bytes of a log that another program keeps appending to ("" when it cannot be read).
+std::string read_log(const std::wstring& path) {
+  constexpr std::size_t LOG_LIMIT = std::size_t{64} << 20;
+  return read_file(narrow(path), LOG_LIMIT).value_or(std::string());
 }
 
 // Whether one line of `bytes` from `from` on holds every part of `pattern` ("*" between parts),
@@ -211,7 +203,7 @@ std::optional<std::size_t> wait_for_log_line(const std::wstring& log, const std:
                                              std::size_t from, Millis limit) {
   const Millis start = clock().now();
   for (;;) {
-    const std::string bytes = read_shared(log);
+    const std::string bytes = read_log(log);
     if (has_line_matching(bytes, from, pattern)) return bytes.size();
     if (clock().now() - start > limit) return std::nullopt;
     Sleep(1);
@@ -224,7 +216,7 @@ int hold_file_between(const Args& args) {
   const std::wstring& path = args[4];
   const Millis limit = millis_arg(args[5]);
   // Only what is written from now on counts: the log keeps earlier runs' lines.
-  const std::size_t start = read_shared(log).size();
+  const std::size_t start = read_log(log).size();
   print("waiting");
   const std::optional<std::size_t> first = wait_for_log_line(log, narrow(args[1]), start, limit);
   if (!first) {
