@@ -9,12 +9,13 @@
 
 namespace korvanta {
 
-// CoInitializeEx(COINIT_APARTMENTTHREADED) for the object's lifetime. The result is not
-// examined: a thread already in an apartment still gets a balanced CoUninitialize when the
-// call succeeded (S_OK or S_FALSE), and none when it did not.
+// CoInitializeEx for the object's lifetime, single-threaded unless told otherwise. The result
+// is not examined: a thread already in an apartment still gets a balanced CoUninitialize when
+// the call succeeded (S_OK or S_FALSE), and none when it did not.
 class ComApartment {
  public:
-  ComApartment() : initialised_(SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
+  explicit ComApartment(COINIT model = COINIT_APARTMENTTHREADED)
+      : initialised_(SUCCEEDED(::CoInitializeEx(nullptr, model))) {}
   ~ComApartment() {
     if (initialised_) ::CoUninitialize();
   }

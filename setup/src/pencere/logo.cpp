@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
+#include <utility>
 
 #include "core/com.h"
 
@@ -106,7 +108,10 @@ GdiBitmap create_dib(HDC dc, int width, int height, std::uint8_t*& bits) {
 // The decoded pixels go straight into a DIB section of the full size and are keyed there; only
 // a logo that really crops gets a second, smaller section. Fresh pages are what costs under Wine.
 std::optional<LogoBitmap> load_logo(std::span<const std::byte> jpeg) {
-  ComApartment apartment;
+  // The imaging objects work in either apartment. A multi-threaded one makes no window; a
+  // single-threaded one would, and on a first start that window waits for the window station
+  // like the installer's own.
+  ComApartment apartment(COINIT_MULTITHREADED);
   ComPtr<IWICFormatConverter> converter;
   UINT width = 0, height = 0;
   if (!open_converter(jpeg, converter, width, height)) return std::nullopt;
@@ -132,6 +137,28 @@ std::optional<LogoBitmap> load_logo(std::span<const std::byte> jpeg) {
                 bits + (static_cast<std::size_t>(box->y + y) * w + box->x) * 4, row_bytes);
   }
   return LogoBitmap{std::move(cropped), box->width, box->height};
+}
+
+LogoPreparation::LogoPreparation(std::span<const std::byte> jpeg) : jpeg_(jpeg) {
+  try {
+    thread_ = std::thread([this] { result_ = load_logo(jpeg_); });
+  } catch (const std::system_error&) {
+    // No thread: take() decodes on the caller's.
+  }
+}
+
+LogoPreparation::~LogoPreparation() {
+  if (thread_.joinable()) thread_.join();
+}
+
+std::optional<LogoBitmap> LogoPreparation::take() {
+  if (thread_.joinable()) {
+    thread_.join();
+  } else if (!result_ && !jpeg_.empty()) {
+    result_ = load_logo(jpeg_);
+  }
+  jpeg_ = {};  // once
+  return std::exchange(result_, std::nullopt);
 }
 
 void draw_logo(HDC dc, const Box& target, const LogoBitmap& logo) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <thread>
 #include <vector>
 
 #include "pencere/gdi_handles.h"
@@ -55,6 +56,26 @@ struct LogoBitmap {
 // Decodes, keys and crops the logo into its DIB section (no window needed: the section's colours
 // are RGB, not a device's palette). COM is initialised around it on the calling thread.
 std::optional<LogoBitmap> load_logo(std::span<const std::byte> jpeg);
+
+// load_logo on a thread of its own, started on construction. Most of a decode is loading the
+// imaging DLLs; run while the window is being made, it overlaps the window station's start-up
+// (a first window waits on it for the better part of the time before its first paint) instead
+// of following it. When no thread can be started the logo is decoded by take().
+class LogoPreparation {
+ public:
+  explicit LogoPreparation(std::span<const std::byte> jpeg);
+  ~LogoPreparation();
+  LogoPreparation(const LogoPreparation&) = delete;
+  LogoPreparation& operator=(const LogoPreparation&) = delete;
+
+  // Waits for the decode and hands over its result (once).
+  std::optional<LogoBitmap> take();
+
+ private:
+  std::span<const std::byte> jpeg_;
+  std::optional<LogoBitmap> result_;
+  std::thread thread_;
+};
 
 // Stretches the whole bitmap into `target` (alpha-blended).
 void draw_logo(HDC dc, const Box& target, const LogoBitmap& logo);

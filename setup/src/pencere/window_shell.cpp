@@ -253,6 +253,8 @@ void run_message_loop(HWND window) {
 }  // namespace
 
 HWND create_setup_window(const WindowFlow& flow, std::shared_ptr<InstallWorkerShared> install) {
+  // Started before the first window call: that call waits for the window station to come up.
+  LogoPreparation logo(flow.logo);
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   const HICON icon = LoadIconW(instance, MAKEINTRESOURCEW(1));
   WNDCLASSEXW window_class{};
@@ -286,7 +288,7 @@ HWND create_setup_window(const WindowFlow& flow, std::shared_ptr<InstallWorkerSh
   state->title_font.reset(create_font(-scale(18, dpi), FW_SEMIBOLD));
   state->background_brush.reset(CreateSolidBrush(COLOUR_BACKGROUND));
   state->edit_brush.reset(CreateSolidBrush(COLOUR_FILL));
-  state->logo = load_logo(flow.logo);
+  state->logo = logo.take();
   state->name_edit = create_child(window, L"EDIT", "", ES_AUTOHSCROLL, ID_NAME_EDIT);
   state->password_edit = create_child(window, L"EDIT", "", ES_AUTOHSCROLL | ES_PASSWORD, ID_PASSWORD_EDIT);
   state->repeat_edit = create_child(window, L"EDIT", "", ES_AUTOHSCROLL | ES_PASSWORD, ID_REPEAT_EDIT);

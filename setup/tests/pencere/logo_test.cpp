@@ -120,5 +120,21 @@ TEST(LogoLoad, PreparesTheProductLogoAndNothingFromBrokenImages) {
   }
 }
 
+TEST(LogoLoad, APreparationHandsOverTheLogoOnceAndMayBeLeftUntaken) {
+  const std::vector<std::byte> jpeg = product_logo();
+  const auto direct = load_logo(jpeg);
+  ASSERT_TRUE(direct);
+  LogoPreparation preparation(jpeg);
+  const auto prepared = preparation.take();
+  ASSERT_TRUE(prepared);
+  EXPECT_EQ(prepared->width, direct->width);
+  EXPECT_EQ(prepared->height, direct->height);
+  EXPECT_FALSE(preparation.take());
+  // A window that fails before it needs the logo leaves its preparation untaken.
+  { LogoPreparation untaken(jpeg); }
+  LogoPreparation broken(std::span<const std::byte>(jpeg).first(200));
+  EXPECT_FALSE(broken.take());
+}
+
 }  // namespace
 }  // namespace korvanta::setup
