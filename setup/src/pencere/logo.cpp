@@ -70,9 +70,13 @@ bool open_converter(std::span<const std::byte> jpeg, ComPtr<IWICFormatConverter>
   // The stream only reads the embedded bytes.
   BYTE* bytes = reinterpret_cast<BYTE*>(const_cast<std::byte*>(jpeg.data()));
   if (FAILED(stream->InitializeFromMemory(bytes, static_cast<DWORD>(jpeg.size())))) return false;
+  // The logo is always a JPEG: its decoder is made directly. Letting the factory pick one from
+  // the stream reads every registered decoder's patterns first, and that lookup took longer
+  // than the decode itself. Nothing here reads the image's metadata.
   ComPtr<IWICBitmapDecoder> decoder;
-  if (FAILED(factory->CreateDecoderFromStream(stream.get(), nullptr, WICDecodeMetadataCacheOnLoad,
-                                              decoder.put()))) {
+  if (FAILED(CoCreateInstance(CLSID_WICJpegDecoder, nullptr, CLSCTX_INPROC_SERVER,
+                              IID_IWICBitmapDecoder, decoder.put_void())) ||
+      FAILED(decoder->Initialize(stream.get(), WICDecodeMetadataCacheOnDemand))) {
     return false;
   }
   ComPtr<IWICBitmapFrameDecode> frame;

@@ -75,6 +75,19 @@ HWND create_child(HWND parent, const wchar_t* window_class, std::string_view tex
                          GetModuleHandleW(nullptr), nullptr);
 }
 
+// The five controls, hidden, in their Tab order; the edits take the body font.
+void create_child_controls(SetupWindowState& state) {
+  const HWND window = state.window;
+  state.name_edit = create_child(window, L"EDIT", "", ES_AUTOHSCROLL, ID_NAME_EDIT);
+  state.password_edit = create_child(window, L"EDIT", "", ES_AUTOHSCROLL | ES_PASSWORD, ID_PASSWORD_EDIT);
+  state.repeat_edit = create_child(window, L"EDIT", "", ES_AUTOHSCROLL | ES_PASSWORD, ID_REPEAT_EDIT);
+  state.primary_button = create_child(window, L"BUTTON", LABEL_SAVE, BS_OWNERDRAW, ID_PRIMARY_BUTTON);
+  state.secondary_button = create_child(window, L"BUTTON", LABEL_SAVE, BS_OWNERDRAW, ID_SECONDARY_BUTTON);
+  for (HWND edit : {state.name_edit, state.password_edit, state.repeat_edit}) {
+    SendMessageW(edit, WM_SETFONT, reinterpret_cast<WPARAM>(state.body_font.get()), TRUE);
+  }
+}
+
 std::string_view title_text(const SetupWindowState& state) {
   switch (state.screen) {
     case SetupScreen::SavedIdentity:
@@ -289,18 +302,14 @@ HWND create_setup_window(const WindowFlow& flow, std::shared_ptr<InstallWorkerSh
   state->background_brush.reset(CreateSolidBrush(COLOUR_BACKGROUND));
   state->edit_brush.reset(CreateSolidBrush(COLOUR_FILL));
   state->logo = logo.take();
-  state->name_edit = create_child(window, L"EDIT", "", ES_AUTOHSCROLL, ID_NAME_EDIT);
-  state->password_edit = create_child(window, L"EDIT", "", ES_AUTOHSCROLL | ES_PASSWORD, ID_PASSWORD_EDIT);
-  state->repeat_edit = create_child(window, L"EDIT", "", ES_AUTOHSCROLL | ES_PASSWORD, ID_REPEAT_EDIT);
-  state->primary_button = create_child(window, L"BUTTON", LABEL_SAVE, BS_OWNERDRAW, ID_PRIMARY_BUTTON);
-  state->secondary_button = create_child(window, L"BUTTON", LABEL_SAVE, BS_OWNERDRAW, ID_SECONDARY_BUTTON);
   SetupWindowState* owned = state.release();
   SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(owned));
-  for (HWND edit : {owned->name_edit, owned->password_edit, owned->repeat_edit}) {
-    SendMessageW(edit, WM_SETFONT, reinterpret_cast<WPARAM>(owned->body_font.get()), TRUE);
-  }
   ShowWindow(window, SW_SHOW);
   UpdateWindow(window);
+  // The controls come after the first paint: the first screen shows none of them, and making
+  // the first one loads the common controls library, which would otherwise delay that paint.
+  // They exist before the message loop runs and before the install worker starts.
+  create_child_controls(*owned);
   return window;
 }
 

@@ -133,6 +133,26 @@ std::pair<DWORD, DWORD> selection(HWND edit) {
   return {start, end};
 }
 
+// The controls are made after the first paint; by the time the window is handed back they are
+// all there, hidden, in their Tab order, the edits in the body font.
+TEST(WindowGui, TheControlsExistHiddenInTabOrderOnceTheWindowIsOpen) {
+  RealWindow window;
+  ASSERT_TRUE(window.open());
+  const SetupWindowState& state = window.state();
+  const HWND expected[] = {state.name_edit, state.password_edit, state.repeat_edit,
+                           state.primary_button, state.secondary_button};
+  std::vector<HWND> children;
+  for (HWND child = GetWindow(window.window(), GW_CHILD); child != nullptr;
+       child = GetWindow(child, GW_HWNDNEXT)) {
+    children.push_back(child);
+  }
+  ASSERT_EQ(children, std::vector<HWND>(std::begin(expected), std::end(expected)));
+  for (HWND child : children) EXPECT_FALSE(IsWindowVisible(child));
+  for (HWND edit : {state.name_edit, state.password_edit, state.repeat_edit}) {
+    EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(edit, WM_GETFONT, 0, 0)), state.body_font.get());
+  }
+}
+
 TEST(WindowGui, IdentityScreensFollowTheUsersChoices) {
   const std::string save_failed(TEXT_SAVE_FAILED);
   struct Case {
