@@ -7,8 +7,14 @@
 //   xz/LZMA2     3.19 MB   1.02       28-63 MB/s           41 KB               ~9 MiB
 //   zstd -19     3.47 MB   1.11       155-297 MB/s         59-87 KB            ~8 MiB
 //   zlib -9     10.42 MB   3.34       (gzip -d ~60 MB/s)   (prebuilt)          <1 MiB
+// and, decoded natively only: zstd -22 with a 32 MiB window 3.39 MB (1.09), brotli -q 11 with
+// a 16 MiB window 3.23 MB (1.04, ~180 MB/s).
 // The download is paid by every user on every install and LZMA2 alone keeps it within 10 % of
-// xz -9e; its slower decoding costs well under a second per install. The decoder's
+// xz -9e inside the installer's memory budget (16 MiB over a plain reader of the programs):
+// zstd gets there only with a window twice that budget. No decoder of that ratio keeps pace
+// with the disk (dd conv=fsync writes ~400 MB/s on the build machines); staging runs while the
+// running product is being stopped, so its decoding is mostly hidden in that sequence's waits
+// and costs well under a second on a first install (bench/install.sh). The decoder's
 // memory is bounded (PACKED_MEMORY_LIMIT): a stream that asks for more is refused before any
 // allocation. Damaged input — cut short, with bytes after the stream's end, or altered — is a
 // failure, never a crash and never a silent short read.
