@@ -57,6 +57,23 @@ fail() {  # fail <message>: stops the script at once
 # Starts a Windows program in the background (its handles on /dev/null).
 start_bg() { wine "$@" </dev/null >/dev/null 2>&1 & }
 
+# start_bg_present <process name> <program> [args]: start_bg, then waits up to 10 s for the
+# process. A start lost inside Wine (the process never appears; seen once under load) is
+# reported with Wine's error lines and made once more, as wine_capture does for the drivers.
+# Only for programs a second copy of which gives way to the first (the single-instance
+# application). Test equipment: the installer itself is never started through it.
+start_bg_present() {
+  local name="$1" err="$WINEPREFIX/start-stderr.$BASHPID" attempt
+  shift
+  for attempt in 1 2; do
+    WINEDEBUG=-all,err+all wine "$@" </dev/null >/dev/null 2>"$err" &
+    if tool wait-process "$name" present 10000 >/dev/null; then return 0; fi
+    echo "start_bg_present: $* did not appear (attempt $attempt)" >&2
+    sed 's/^/  | /' "$err" >&2
+  done
+  return 1
+}
+
 # The stand-in programs' tool and event log, at the places every stand-in test puts them.
 STANDIN_TOOL_WIN='C:\standin_tool.exe'
 STANDIN_EVENTS_WIN='C:\standin-events.log'

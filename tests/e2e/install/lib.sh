@@ -124,9 +124,8 @@ lay_down_release() {
   cp "$1"/Korvanta.exe "$1"/KorvantaService.exe "$1"/KorvantaAgent.exe "$INSTALL_DIR/"
   wine "$SERVICE_WIN" --install-elevated --source "$SERVICE_WIN" </dev/null >/dev/null 2>&1 ||
     fail "the earlier release's service program did not register"
-  start_bg "$APP_WIN"
   tool wait-process KorvantaAgent.exe present 10000 >/dev/null || fail "no agent after lay-down"
-  tool wait-process Korvanta.exe present 10000 >/dev/null || fail "no application after lay-down"
+  start_bg_present Korvanta.exe "$APP_WIN" || fail "no application after lay-down"
 }
 
 # check_installed <previous version>: the state and log of a successful silent install.
