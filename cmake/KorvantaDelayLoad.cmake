@@ -54,6 +54,21 @@ function(korvanta_delay_load target)
       VERBATIM)
     list(APPEND libs ${dir}/lib${name}.a)
   endforeach()
+  # A DLL taken off the list must not stay delay-loaded in a build folder that still holds its
+  # library from before: the folder comes first on the library path. Touching the descriptor
+  # table's source relinks the target without it.
+  string(TOLOWER "${ARGN}" listed)
+  file(GLOB kept_before ${dir}/lib*.a ${dir}/*.def)
+  foreach(file IN LISTS kept_before)
+    get_filename_component(stem ${file} NAME_WE)
+    string(REGEX REPLACE "^lib" "" stem "${stem}")
+    if(NOT stem IN_LIST listed)
+      file(REMOVE ${file})
+      if(EXISTS ${dir}/delay_descriptors_end.S)
+        file(TOUCH ${dir}/delay_descriptors_end.S)
+      endif()
+    endif()
+  endforeach()
   # The all-zero descriptor that closes the table of delay-load descriptors (.text$2 of each
   # delay-import library), kept by the linker's garbage collection, and the PE directory entry
   # that GNU ld 2.40 leaves empty, written after the link (cmake/pe_delay_directory.py).
