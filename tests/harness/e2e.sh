@@ -57,9 +57,10 @@ fail() {  # fail <message>: stops the script at once
 # Starts a Windows program in the background (its handles on /dev/null).
 start_bg() { wine "$@" </dev/null >/dev/null 2>&1 & }
 
-# start_bg_present <process name> <program> [args]: start_bg, then waits up to 10 s for the
-# process. A start lost inside Wine (the process never appears; seen once under load) is
-# reported with Wine's error lines and made once more, as wine_capture does for the drivers.
+# start_bg_present <process name> <program> [args]: starts the program in the background as
+# start_bg does, keeping Wine's error lines, then waits up to 10 s for the process. A start lost
+# inside Wine (the process never appears; seen once under load) is reported with those lines and
+# made once more, as wine_capture does for the drivers.
 # Only for programs a second copy of which gives way to the first (the single-instance
 # application). Test equipment: the installer itself is never started through it.
 start_bg_present() {

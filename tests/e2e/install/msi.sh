@@ -27,8 +27,16 @@ msiexec() {
   LOG_MARK=$(log_count)
   local start=$SECONDS
   # Into a file, not a pipe: the programs the installer starts keep their inherited handles.
-  wine "$STANDIN_TOOL_WIN" run 'C:\windows\system32\msiexec.exe' "$@" /l*v 'C:\msiexec.log' \
-    </dev/null >"$C/msiexec.out" 2>&1 || true
+  # The tool says "started" first; without it the start was lost inside Wine before msiexec
+  # ran, and it is made once more (as wine_capture does).
+  local attempt
+  for attempt in 1 2; do
+    wine "$STANDIN_TOOL_WIN" run 'C:\windows\system32\msiexec.exe' "$@" /l*v 'C:\msiexec.log' \
+      </dev/null >"$C/msiexec.out" 2>&1 || true
+    tr -d '\r' <"$C/msiexec.out" | grep -qx started && break
+    echo "   msiexec: the tool did not start (attempt $attempt)" >&2
+    sed 's/^/  | /' "$C/msiexec.out" >&2
+  done
   RC=$(tr -d '\r' <"$C/msiexec.out" | sed -n 's/^exit=//p')
   echo "   msiexec $*: exit $RC in $((SECONDS - start)) s"
 }
